@@ -1,0 +1,3 @@
+#include "app/runner.h"
+
+int main(int argc, char** argv) { return app::Run(argc, argv); }

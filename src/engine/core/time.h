@@ -1,0 +1,23 @@
+// Clock values of the running world. Headless runs advance them by simulated time only.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct Time {
+    static constexpr float kFixedStep = 0.02f;
+
+    float deltaTime = 0;          // this frame's time; the fixed step while a physics step runs
+    float frameDeltaTime = 0;     // this frame's time, also inside physics steps
+    float fixedDeltaTime = kFixedStep;
+    double time = 0;              // game time since the world started
+    double realtimeSinceStartup = 0;  // real (unscaled) time; simulated in headless runs
+    int64_t frameCount = 0;
+    int64_t physicsStepCount = 0;
+    int targetFrameRate = -1;     // -1: as fast as the platform allows
+    bool inPhysicsStep = false;
+    // Milliseconds since start, as the platform's tick count.
+    int64_t TickCount() const { return static_cast<int64_t>(realtimeSinceStartup * 1000.0); }
+};
+
+} // namespace engine
