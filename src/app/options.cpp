@@ -1,0 +1,112 @@
+#include "app/options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace app {
+namespace {
+bool ParseInt(const std::string& s, long min, long max, long& out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+} // namespace
+
+std::string UsageText() {
+    return "usage: ballmaze [--headless] [--seed N] [--data-dir DIR] [--platform other|android|ios]\n"
+           "                [--window WxH] [--frames N] [--stage NAME]\n"
+           "                [--autoplay] [--levels N] [--start-level N]\n"
+           "                [--check-levels [--runs K]]\n"
+           "                [--screenshot FILE.png] [--screen NAME]\n"
+           "                [--help] [--version]\n";
+}
+
+std::string DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ballmaze";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/ballmaze";
+    return "ballmaze-data";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    auto fail = [&](const std::string& msg) {
+        r.error = msg;
+        return r;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        long n = 0;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--check-levels") o.checkLevels = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--seed") {
+            if (!value(v) || !ParseInt(v, 0, UINT32_MAX, n)) return fail("--seed needs a number from 0 to 4294967295");
+            o.seed = static_cast<uint32_t>(n);
+            o.seedGiven = true;
+        } else if (a == "--data-dir") {
+            if (!value(v) || v.empty()) return fail("--data-dir needs a directory");
+            o.dataDir = v;
+        } else if (a == "--platform") {
+            if (!value(v) || (v != "other" && v != "android" && v != "ios"))
+                return fail("--platform must be other, android or ios");
+            o.platform = v;
+        } else if (a == "--window") {
+            if (!value(v)) return fail("--window needs WxH, e.g. 540x960");
+            auto x = v.find('x');
+            long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 16384, w) || !ParseInt(v.substr(x + 1), 64, 16384, h))
+                return fail("--window needs WxH with sides from 64 to 16384, e.g. 540x960");
+            o.windowWidth = static_cast<int>(w);
+            o.windowHeight = static_cast<int>(h);
+        } else if (a == "--frames") {
+            if (!value(v) || !ParseInt(v, 1, INT_MAX, n)) return fail("--frames needs a positive number");
+            o.frames = static_cast<int>(n);
+        } else if (a == "--stage") {
+            if (!value(v) || v.empty()) return fail("--stage needs a stage name");
+            o.stage = v;
+        } else if (a == "--levels") {
+            if (!value(v) || !ParseInt(v, 1, 1000000, n)) return fail("--levels needs a positive number");
+            o.levels = static_cast<int>(n);
+        } else if (a == "--start-level") {
+            if (!value(v) || !ParseInt(v, 1, 1000000, n)) return fail("--start-level needs a positive number");
+            o.startLevel = static_cast<int>(n);
+        } else if (a == "--runs") {
+            if (!value(v) || !ParseInt(v, 1, 10000, n)) return fail("--runs needs a positive number");
+            o.runs = static_cast<int>(n);
+        } else if (a == "--screenshot") {
+            if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
+            o.screenshot = v;
+        } else if (a == "--screen") {
+            if (!value(v) || v.empty()) return fail("--screen needs a screen name");
+            o.screen = v;
+        } else {
+            return fail("unknown option '" + a + "'");
+        }
+    }
+    static const char* kScreens[] = {"main", "play", "complete", "fail", "shop", "settings", "nogems", "userinfo", "demo"};
+    if (!o.screen.empty()) {
+        bool known = false;
+        for (auto* s : kScreens) known |= o.screen == s;
+        if (!known) return fail("--screen must be one of main, play, complete, fail, shop, settings, nogems, userinfo, demo");
+    }
+    if (o.autoplay && o.checkLevels) return fail("--autoplay and --check-levels cannot be combined");
+    if (!o.screenshot.empty() && o.headless) return fail("--screenshot renders a window and cannot run with --headless");
+    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    return r;
+}
+
+} // namespace app

@@ -1,0 +1,41 @@
+// The command line of ballmaze (a contract: scripts and checks rely on it).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    uint32_t seed = 1;
+    bool seedGiven = false;
+    std::string dataDir;  // resolved default when not given
+    std::string platform = "other";
+    int windowWidth = 540;
+    int windowHeight = 960;
+    int frames = -1;  // -1: until quit (windowed) or the mode's own end
+    std::string stage = "Main";
+    bool autoplay = false;
+    int levels = 1;
+    int startLevel = -1;
+    bool checkLevels = false;
+    int runs = 5;
+    std::string screenshot;
+    std::string screen;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty on success
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+// $XDG_DATA_HOME/ballmaze, else ~/.local/share/ballmaze, else ./ballmaze-data.
+std::string DefaultDataDir();
+
+} // namespace app

@@ -1,0 +1,51 @@
+// Command line parsing: accepted forms and the errors that exit with code 2.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/options.h"
+
+using app::ParseOptions;
+
+TEST(Options, AcceptsTheDocumentedForms) {
+    auto r = ParseOptions({"--headless", "--seed", "42", "--data-dir", "/tmp/x", "--platform", "android", "--window",
+                           "720x1280", "--frames", "10", "--stage", "Loading", "--autoplay", "--levels", "3",
+                           "--start-level", "11"});
+    ASSERT_EQ(r.error, "");
+    const auto& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.dataDir, "/tmp/x");
+    EXPECT_EQ(o.platform, "android");
+    EXPECT_EQ(o.windowWidth, 720);
+    EXPECT_EQ(o.windowHeight, 1280);
+    EXPECT_EQ(o.frames, 10);
+    EXPECT_EQ(o.stage, "Loading");
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.levels, 3);
+    EXPECT_EQ(o.startLevel, 11);
+    auto c = ParseOptions({"--check-levels", "--runs", "2"});
+    ASSERT_EQ(c.error, "");
+    EXPECT_TRUE(c.options.checkLevels);
+    EXPECT_EQ(c.options.runs, 2);
+    auto s = ParseOptions({"--screenshot", "a.png", "--screen", "shop"});
+    EXPECT_EQ(s.error, "");
+}
+
+TEST(Options, RejectsBadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},           {"--seed"},          {"--seed", "-1"},        {"--seed", "12abc"},
+        {"--platform", "win"}, {"--window", "540"}, {"--window", "10x10"},   {"--frames", "0"},
+        {"--levels", "x"},     {"--screen", "nope"}, {"--autoplay", "--check-levels"},
+        {"--headless", "--screenshot", "a.png"},
+    };
+    for (auto& args : bad) EXPECT_NE(ParseOptions(args).error, "") << args[0];
+}
+
+TEST(Options, DataDirFollowsXdgThenHome) {
+    setenv("XDG_DATA_HOME", "/xdg", 1);
+    EXPECT_EQ(app::DefaultDataDir(), "/xdg/ballmaze");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/p", 1);
+    EXPECT_EQ(app::DefaultDataDir(), "/home/p/.local/share/ballmaze");
+}
