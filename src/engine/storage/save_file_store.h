@@ -1,0 +1,42 @@
+// The save-file store: whole objects (JSON) saved and loaded by identifier, in the storage
+// database's own table. Identifiers are keys only; they never name files.
+#pragma once
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+namespace storage_detail {
+struct Connection;
+}
+
+// Reached through Storage::Saves(). Each Save/Delete is its own transaction and is on disk when
+// it returns true: a crash leaves the old object or the new one, never a part.
+// Callers of the JSON overloads include <nlohmann/json.hpp> (or engine/storage/json.h).
+class SaveFileStore {
+public:
+    bool Save(std::string_view id, const nlohmann::json& content);
+    bool Save(std::string_view id, const nlohmann::ordered_json& content);
+    bool SaveText(std::string_view id, std::string_view text);
+
+    // Nothing when no object is saved under id (or its text is not JSON, which is logged).
+    std::optional<nlohmann::json> Load(std::string_view id) const;
+    // Keeps the saved key order of objects.
+    std::optional<nlohmann::ordered_json> LoadOrdered(std::string_view id) const;
+    std::optional<std::string> LoadText(std::string_view id) const;
+
+    bool Exists(std::string_view id) const;
+    // True when id is gone afterwards (also when it never existed).
+    bool Delete(std::string_view id);
+    std::vector<std::string> Ids() const;  // sorted
+
+private:
+    friend class Storage;
+    storage_detail::Connection* conn_ = nullptr;
+};
+
+} // namespace engine

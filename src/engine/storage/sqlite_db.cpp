@@ -1,0 +1,42 @@
+// SQLite statement helpers shared by the storage folder's stores.
+#include "engine/storage/sqlite_db.h"
+
+#include "engine/core/log.h"
+
+namespace engine::storage_detail {
+
+Statement::Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+        Log::Error("storage: cannot prepare \"", sql, "\": ", sqlite3_errmsg(db));
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::BindText(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+int Statement::Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+void Statement::Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+bool Connection::Exec(const char* sql, const char* what) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
+    Log::Error("storage: ", what, " failed (", sql, "): ", err ? err : sqlite3_errmsg(db));
+    sqlite3_free(err);
+    return false;
+}
+
+void Connection::LogFailure(const char* what) const {
+    Log::Error("storage: ", what, " failed in ", inMemory ? std::string(":memory:") : path, ": ",
+               sqlite3_errmsg(db));
+}
+
+} // namespace engine::storage_detail

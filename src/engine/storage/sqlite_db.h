@@ -1,0 +1,49 @@
+// Internal to the storage folder: the SQLite connection shared by the key-value store and the
+// save-file store, with small statement helpers. Nothing outside src/engine/storage includes it.
+#pragma once
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+namespace engine::storage_detail {
+
+// One prepared statement; finalized on destruction. Parameters are always bound, never spliced.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return stmt_ != nullptr; }
+    sqlite3_stmt* Get() const { return stmt_; }
+    void BindText(int index, std::string_view text);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step();
+    void Reset();
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+struct Connection {
+    sqlite3* db = nullptr;
+    bool inMemory = false;
+    std::string path;
+
+    // Runs SQL without results; logs and returns false on failure.
+    bool Exec(const char* sql, const char* what);
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back when fn returns false or commit fails.
+    template <typename F> bool Transaction(const char* what, F&& fn) {
+        if (!Exec("BEGIN IMMEDIATE", what)) return false;
+        if (!fn() || !Exec("COMMIT", what)) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        return true;
+    }
+    void LogFailure(const char* what) const;
+};
+
+} // namespace engine::storage_detail

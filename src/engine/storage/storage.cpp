@@ -1,0 +1,226 @@
+// Opening the storage database: check, move an unusable file aside, fall back to memory.
+//
+// Durability: WAL journal with synchronous=FULL. A batch is one transaction, so after a crash or a
+// power loss the file holds the previous batch or the new one, never a mix; FULL also syncs the
+// WAL on every commit, so a save that returned true survives a power loss too (NORMAL could lose
+// the last batch). WAL makes that one sync per save, which keeps a save of the progress keys
+// within a few milliseconds.
+#include "engine/storage/storage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "engine/storage/sqlite_db.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+using storage_detail::Connection;
+using storage_detail::Statement;
+
+const char* OpenStatusName(OpenStatus status) {
+    switch (status) {
+    case OpenStatus::Closed: return "closed";
+    case OpenStatus::Opened: return "opened";
+    case OpenStatus::Created: return "created";
+    case OpenStatus::Recovered: return "recovered";
+    case OpenStatus::InMemory: return "in memory";
+    }
+    return "?";
+}
+
+namespace {
+
+enum class Attempt { Ok, Unusable, Failed };
+
+struct AttemptResult {
+    Attempt attempt = Attempt::Failed;
+    std::string reason;
+};
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS saves(id TEXT PRIMARY KEY NOT NULL, content TEXT NOT NULL) WITHOUT ROWID;";
+
+bool IsDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+AttemptResult Fail(sqlite3*& db, Attempt a, std::string why) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+    return {a, std::move(why)};
+}
+
+AttemptResult FailFromDb(sqlite3*& db) {
+    int err = sqlite3_errcode(db);
+    return Fail(db, IsDamage(err) ? Attempt::Unusable : Attempt::Failed, sqlite3_errmsg(db));
+}
+
+// Checks an existing file without writing to it: a read-only connection neither checkpoints nor
+// deletes a WAL beside the file, so a broken file and its journal are moved aside as they were.
+AttemptResult CheckExisting(const std::string& path) {
+    {
+        // SQLite would only report "not a database" later; a wrong header needs no SQLite at all.
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return {Attempt::Failed, "cannot read the file"};
+        char header[16] = {};
+        size_t n = std::fread(header, 1, sizeof header, f);
+        std::fclose(f);
+        if (n != sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0)
+            return {Attempt::Unusable, "not an SQLite database"};
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) return Fail(db, Attempt::Failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    {
+        Statement check(db, "PRAGMA quick_check");
+        if (!check.Ok() || check.Step() != SQLITE_ROW) return FailFromDb(db);
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.Get(), 0));
+        std::string first = text ? text : "";
+        if (first != "ok") return Fail(db, Attempt::Unusable, "integrity check: " + first.substr(0, first.find('\n')));
+    }
+    // A database of some other program can hold tables of these names with other columns.
+    for (const auto& [table, probe] : {std::pair{"kv", "SELECT key, value FROM kv LIMIT 0"},
+                                       std::pair{"saves", "SELECT id, content FROM saves LIMIT 0"}}) {
+        Statement exists(db, "SELECT 1 FROM sqlite_schema WHERE name = ?1");
+        exists.BindText(1, table);
+        int found = exists.Step();
+        if (found == SQLITE_DONE) continue;
+        if (found != SQLITE_ROW) return FailFromDb(db);
+        sqlite3_stmt* st = nullptr;
+        bool ok = sqlite3_prepare_v2(db, probe, -1, &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+        if (!ok) return Fail(db, Attempt::Unusable, std::string("table \"") + table + "\" of another layout");
+    }
+    sqlite3_close_v2(db);
+    return {Attempt::Ok, {}};
+}
+
+// Opens the (checked or new) database for use: WAL, full sync, the two tables.
+AttemptResult OpenForUse(Connection& c, const std::string& path, bool inMemory) {
+    c.path = path;
+    c.inMemory = inMemory;
+    int rc = sqlite3_open_v2(inMemory ? ":memory:" : path.c_str(), &c.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return Fail(c.db, Attempt::Failed, c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(c.db, 1);
+    sqlite3_busy_timeout(c.db, 2000);
+    if (!inMemory) {
+        Statement wal(c.db, "PRAGMA journal_mode=WAL");
+        if (!wal.Ok() || wal.Step() != SQLITE_ROW) return FailFromDb(c.db);
+        auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(wal.Get(), 0));
+        if (!mode || std::string(mode) != "wal")
+            Log::Warning("storage: ", path, " could not use a WAL journal (", mode ? mode : "?",
+                         "); saves stay atomic but are slower");
+    }
+    char* err = nullptr;
+    if (sqlite3_exec(c.db, "PRAGMA synchronous=FULL", nullptr, nullptr, &err) != SQLITE_OK ||
+        sqlite3_exec(c.db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string why = err ? err : sqlite3_errmsg(c.db);
+        sqlite3_free(err);
+        int e = sqlite3_errcode(c.db);
+        return Fail(c.db, IsDamage(e) ? Attempt::Unusable : Attempt::Failed, why);
+    }
+    return {Attempt::Ok, {}};
+}
+
+// Renames path (and its journal files) to a name no file has yet; empty on failure.
+std::string MoveAside(const std::string& path, std::error_code& ec) {
+    std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string target = base;
+    for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
+        target = base + "-" + std::to_string(n);
+    fs::rename(path, target, ec);
+    if (ec) return {};
+    // A WAL or journal left beside the old file belongs to it; it must not replay into the new one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::error_code e2;
+        if (fs::exists(path + suffix, e2)) {
+            fs::rename(path + suffix, target + suffix, e2);
+            if (e2) fs::remove(path + suffix, e2);
+        }
+    }
+    return target;
+}
+
+} // namespace
+
+Storage::Storage() = default;
+Storage::~Storage() { Close(); }
+
+OpenStatus Storage::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    movedAside_.clear();
+    auto toMemory = [&](const std::string& why) {
+        Log::Error("storage: cannot use ", path, " (", why,
+                   "); keeping progress in memory only for this run");
+        OpenInMemory();
+        path_ = path;
+        return status_ = OpenStatus::InMemory;
+    };
+
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec) return toMemory("cannot create directory " + parent.string() + ": " + ec.message());
+    }
+    bool existed = fs::exists(path, ec) && fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0;
+
+    AttemptResult r = existed ? CheckExisting(path) : AttemptResult{Attempt::Ok, {}};
+    OpenStatus status = existed ? OpenStatus::Opened : OpenStatus::Created;
+    if (r.attempt == Attempt::Unusable) {
+        std::string target = MoveAside(path, ec);
+        if (target.empty())
+            return toMemory("not a usable database (" + r.reason + ") and moving it aside failed: " + ec.message());
+        movedAside_ = target;
+        Log::Error("storage: ", path, " is not a usable database (", r.reason, "); moved it to ", target,
+                   " and starting from defaults");
+        status = OpenStatus::Recovered;
+    }
+    auto conn = std::make_unique<Connection>();
+    if (r.attempt != Attempt::Failed) r = OpenForUse(*conn, path, false);
+    if (r.attempt != Attempt::Ok) return toMemory(r.reason);
+
+    conn_ = std::move(conn);
+    keys_.Attach(conn_.get());
+    saves_.conn_ = conn_.get();
+    Log::Info("storage: ", path, " ", OpenStatusName(status));
+    return status_ = status;
+}
+
+OpenStatus Storage::OpenInMemory() {
+    Close();
+    path_.clear();
+    auto conn = std::make_unique<Connection>();
+    if (OpenForUse(*conn, {}, true).attempt != Attempt::Ok) {
+        // Only when SQLite cannot even allocate; the stores then read as empty and refuse saves.
+        Log::Error("storage: cannot create an in-memory database");
+        return status_;
+    }
+    conn_ = std::move(conn);
+    keys_.Attach(conn_.get());
+    saves_.conn_ = conn_.get();
+    return status_ = OpenStatus::InMemory;
+}
+
+void Storage::Close() {
+    if (!conn_) return;
+    keys_.Save();
+    keys_.Detach();
+    saves_.conn_ = nullptr;
+    sqlite3_close_v2(conn_->db);
+    conn_.reset();
+    status_ = OpenStatus::Closed;
+}
+
+} // namespace engine

@@ -1,0 +1,251 @@
+// Opening the storage file: creation, unusable files moved aside, the in-memory fallback.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <random>
+#include <regex>
+
+#include "engine/storage/storage.h"
+#include "storage_test_support.h"
+
+using namespace engine;
+using namespace storage_test;
+
+namespace {
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng() & 0xff);
+    return s;
+}
+
+// A real store with enough keys to span several pages, closed so everything is in the main file.
+std::string MakeFilledDatabase(const fs::path& p) {
+    Storage s;
+    s.Open(p.string());
+    for (int i = 0; i < 400; ++i) s.Keys().SetString("key" + std::to_string(i), std::string(120, 'a' + i % 26));
+    s.Close();
+    return ReadBytes(p);
+}
+
+void RunSql(const fs::path& p, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+struct UnusableCase {
+    const char* name;
+    void (*make)(const fs::path&);
+};
+
+const UnusableCase kUnusable[] = {
+    {"garbage", [](const fs::path& p) { WriteBytes(p, RandomBytes(8192, 1)); }},
+    {"text_file", [](const fs::path& p) { WriteBytes(p, "current_level=3\ngem_counter=10\n"); }},
+    {"header_then_garbage",
+     [](const fs::path& p) {
+         std::string bytes = MakeFilledDatabase(p);
+         std::string junk = RandomBytes(bytes.size() - 100, 2);
+         WriteBytes(p, bytes.substr(0, 100) + junk);
+     }},
+    {"pages_overwritten",
+     [](const fs::path& p) {
+         std::string bytes = MakeFilledDatabase(p);
+         ASSERT_GT(bytes.size(), 3u * 4096u);
+         bytes.replace(4096, 4096, RandomBytes(4096, 3));
+         WriteBytes(p, bytes);
+     }},
+    {"truncated",
+     [](const fs::path& p) {
+         std::string bytes = MakeFilledDatabase(p);
+         WriteBytes(p, bytes.substr(0, bytes.size() / 2 + 1000));
+     }},
+    {"foreign_tables", [](const fs::path& p) { RunSql(p, "CREATE TABLE kv(a INTEGER, b INTEGER, c BLOB)"); }},
+};
+
+class UnusableFileTest : public ::testing::TestWithParam<UnusableCase> {};
+
+} // namespace
+
+TEST_P(UnusableFileTest, IsMovedAsideAndTheStoreStartsEmpty) {
+    fs::path dir = ScratchDir();
+    fs::path db = dir / "progress.db";
+    GetParam().make(db);
+    const std::string original = ReadBytes(db);
+
+    long long before = std::time(nullptr);
+    LogCapture log;
+    Storage s;
+    ASSERT_EQ(s.Open(db.string()), OpenStatus::Recovered);
+    long long after = std::time(nullptr);
+
+    // NAME.corrupt-<unix time>, holding exactly the old bytes.
+    std::smatch m;
+    std::string moved = s.MovedAsidePath();
+    ASSERT_TRUE(std::regex_match(moved, m, std::regex(std::regex_replace(db.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + R"(\.corrupt-(\d+))")))
+        << moved;
+    long long stamp = std::stoll(m[1].str());
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+    EXPECT_TRUE(ReadBytes(moved) == original) << "moved file differs from the original";
+    EXPECT_EQ(log.Find(LogLevel::Error, {db.string(), moved}).size(), 1u);
+
+    EXPECT_FALSE(s.Keys().HasKey("key0"));
+    EXPECT_EQ(s.Keys().GetInt("current_level", 1), 1);
+    s.Keys().SetInt("current_level", 2);
+    ASSERT_TRUE(s.Saves().SaveText("UmengSave.dat", "{}"));
+    s.Close();
+
+    // The fresh file is a normal store from now on.
+    ASSERT_EQ(s.Open(db.string()), OpenStatus::Opened);
+    EXPECT_TRUE(s.MovedAsidePath().empty());
+    EXPECT_EQ(s.Keys().GetInt("current_level"), 2);
+    EXPECT_TRUE(s.Saves().Exists("UmengSave.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnusableFileTest, ::testing::ValuesIn(kUnusable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StorageOpenTest, AWalLeftBesideABrokenFileMovesWithIt) {
+    fs::path dir = ScratchDir();
+    fs::path db = dir / "p.db";
+    WriteBytes(db, RandomBytes(4096, 9));
+    WriteBytes(dir / "p.db-wal", RandomBytes(5000, 10));
+    const std::string wal = ReadBytes(dir / "p.db-wal");
+    Storage s;
+    ASSERT_EQ(s.Open(db.string()), OpenStatus::Recovered);
+    EXPECT_TRUE(ReadBytes(s.MovedAsidePath() + "-wal") == wal);
+    EXPECT_FALSE(fs::exists(dir / "p.db-wal") && ReadBytes(dir / "p.db-wal") == wal);
+}
+
+TEST(StorageOpenTest, TwoRecoveriesInOneSecondKeepBothOldFiles) {
+    fs::path dir = ScratchDir();
+    fs::path db = dir / "p.db";
+    std::vector<std::string> moved;
+    for (unsigned i = 0; i < 2; ++i) {
+        WriteBytes(db, RandomBytes(2048, 20 + i));
+        Storage s;
+        ASSERT_EQ(s.Open(db.string()), OpenStatus::Recovered);
+        moved.push_back(s.MovedAsidePath());
+        EXPECT_TRUE(ReadBytes(moved.back()) == RandomBytes(2048, 20 + i));
+    }
+    EXPECT_NE(moved[0], moved[1]);
+}
+
+TEST(StorageOpenTest, CreatesMissingDirectoriesAndKeepsUsableFiles) {
+    fs::path dir = ScratchDir();
+    fs::path db = dir / "a" / "b" / "ballmaze.db";
+    {
+        Storage s;
+        EXPECT_EQ(s.Open(db.string()), OpenStatus::Created);
+        s.Keys().SetInt("x", 1);
+    }
+    EXPECT_TRUE(fs::exists(db));
+    // An empty file is an empty database, not damage.
+    fs::path empty = dir / "empty.db";
+    WriteBytes(empty, "");
+    // A database of another program with unrelated tables is used as it is, its tables kept.
+    fs::path other = dir / "other.db";
+    RunSql(other, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
+    for (const auto& [p, want] : std::vector<std::pair<fs::path, OpenStatus>>{
+             {db, OpenStatus::Opened}, {empty, OpenStatus::Created}, {other, OpenStatus::Opened}}) {
+        SCOPED_TRACE(p.string());
+        Storage s;
+        EXPECT_EQ(s.Open(p.string()), want);
+        EXPECT_TRUE(s.MovedAsidePath().empty());
+    }
+    Storage s;
+    s.Open(db.string());
+    EXPECT_EQ(s.Keys().GetInt("x"), 1);
+    s.Close();
+    RunSql(other, "INSERT INTO scores VALUES('b', 2);");  // still there and writable
+}
+
+TEST(StorageOpenTest, UnusableLocationFallsBackToMemory) {
+    fs::path dir = ScratchDir();
+    WriteBytes(dir / "file", "x");
+    fs::path db = dir / "file" / "ballmaze.db";  // parent is a regular file
+    LogCapture log;
+    Storage s;
+    ASSERT_EQ(s.Open(db.string()), OpenStatus::InMemory);
+    EXPECT_FALSE(log.Find(LogLevel::Error, {db.string(), "memory"}).empty());
+    s.Keys().SetInt("current_level", 4);
+    EXPECT_TRUE(s.Keys().Save());
+    EXPECT_EQ(s.Keys().GetInt("current_level"), 4);
+    EXPECT_TRUE(s.Saves().SaveText("id", "[1]"));
+    EXPECT_EQ(s.Saves().LoadText("id"), "[1]");
+    EXPECT_EQ(ReadBytes(dir / "file"), "x");
+}
+
+namespace {
+// Makes a directory refuse renames: the immutable flag as root, else plain permissions.
+class LockedDir {
+public:
+    explicit LockedDir(const fs::path& p) : path_(p) {
+        if (geteuid() != 0) {
+            locked_ = chmod(p.c_str(), 0555) == 0;
+            mode_ = true;
+            return;
+        }
+        int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            locked_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+    }
+    ~LockedDir() {
+        if (!locked_) return;
+        if (mode_) {
+            chmod(path_.c_str(), 0755);
+            return;
+        }
+        int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    fs::path path_;
+    bool locked_ = false;
+    bool mode_ = false;
+};
+} // namespace
+
+TEST(StorageOpenTest, BrokenFileThatCannotBeMovedIsLeftAloneAndMemoryIsUsed) {
+    fs::path dir = ScratchDir() / "locked";
+    fs::create_directories(dir);
+    fs::path db = dir / "p.db";
+    const std::string garbage = RandomBytes(4096, 5);
+    WriteBytes(db, garbage);
+    LockedDir lock(dir);
+    if (!lock.Locked()) GTEST_SKIP() << "cannot make a directory refuse renames here";
+
+    LogCapture log;
+    Storage s;
+    ASSERT_EQ(s.Open(db.string()), OpenStatus::InMemory);
+    EXPECT_FALSE(log.Find(LogLevel::Error, {db.string(), "moving it aside failed", "memory"}).empty());
+    s.Keys().SetInt("gem_counter", 3);
+    EXPECT_TRUE(s.Keys().Save());
+    s.Close();
+    EXPECT_EQ(ReadBytes(db), garbage);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u);
+}
