@@ -8,7 +8,6 @@
 #include "engine/core/world.h"
 #include "game/presentation/show_fps.h"
 
-using ShowFPS;
 
 namespace {
 float ReadValue(const std::string& text) {
