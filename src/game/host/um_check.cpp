@@ -1,0 +1,118 @@
+// The local event log and its diagnostic print.
+#include "game/host/um_check.h"
+
+#include <climits>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/storage/json.h"
+#include "game/flow/game_storage.h"
+
+using engine::Json;
+using engine::Log;
+
+namespace {
+
+// Counts stop at the top of their 32-bit range instead of wrapping.
+void Bump(int32_t& count) {
+    if (count < INT32_MAX) ++count;
+}
+
+Json CountsToJson(const InsertionMap<int32_t>& counts) {
+    Json j = Json::object();
+    for (const auto& [k, v] : counts.Entries()) j[k] = v;
+    return j;
+}
+
+Json LabelsToJson(const std::vector<InsertionMap<InsertionMap<int32_t>>::Entry>& entries, size_t from, size_t to) {
+    Json j = Json::object();
+    for (size_t i = from; i < to; ++i) j[entries[i].first] = CountsToJson(entries[i].second);
+    return j;
+}
+
+// Reads {name: int} into counts; anything else in it is skipped with a log line.
+void ReadCounts(const Json& j, const std::string& where, InsertionMap<int32_t>& counts) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!it.value().is_number_integer()) {
+            Log::Warning("UMCheck: ", where, "/", it.key(), " is not a count; skipped");
+            continue;
+        }
+        int64_t v = it.value().get<int64_t>();
+        counts[it.key()] = static_cast<int32_t>(v < 0 ? 0 : (v > INT32_MAX ? INT32_MAX : v));
+    }
+}
+
+} // namespace
+
+void UMCheck::SaveUmeng(const std::string& key) {
+    Bump(umengSave.umengKey[key]);
+    SaveUmengLocalData();
+}
+
+void UMCheck::SaveUmeng(const std::string& key, const std::string& label) {
+    Bump(umengSave.umengKeyLabel[key][label]);
+    SaveUmengLocalData();
+}
+
+void UMCheck::SaveUmengLocalData() {
+    if (!GameStorage::Saves().SaveText(kSaveId, ToText(umengSave)))
+        Log::Warning("UMCheck: ", kSaveId, " not saved");
+}
+
+std::string UMCheck::ToText(const UmengSave& save) {
+    Json j = Json::object();
+    j["umengKeyLabel"] = LabelsToJson(save.umengKeyLabel.Entries(), 0, save.umengKeyLabel.size());
+    j["umengKey"] = CountsToJson(save.umengKey);
+    return engine::ToJsonText(j);
+}
+
+std::optional<UMCheck::UmengSave> UMCheck::FromText(const std::string& text) {
+    auto j = engine::ParseJson(text);
+    if (!j || !j->is_object()) {
+        Log::Warning("UMCheck: ", kSaveId, " is not an event store");
+        return std::nullopt;
+    }
+    UmengSave save;
+    if (auto it = j->find("umengKeyLabel"); it != j->end() && it->is_object()) {
+        for (auto k = it->begin(); k != it->end(); ++k) {
+            if (!k.value().is_object()) {
+                Log::Warning("UMCheck: umengKeyLabel/", k.key(), " is not a label map; skipped");
+                continue;
+            }
+            ReadCounts(k.value(), "umengKeyLabel/" + k.key(), save.umengKeyLabel[k.key()]);
+        }
+    }
+    if (auto it = j->find("umengKey"); it != j->end() && it->is_object()) ReadCounts(*it, "umengKey", save.umengKey);
+    return save;
+}
+
+void UMCheck::Init() {
+    auto text = GameStorage::Saves().LoadText(kSaveId);
+    if (!text) return;
+    auto loaded = FromText(*text);
+    if (!loaded) return;
+    auto apply = [save = std::move(*loaded)] {
+        umengSave = save;
+        printJson2();
+    };
+    if (auto* w = engine::World::Current()) w->GetTimers().After(0.5, std::move(apply));
+    else apply();
+}
+
+void UMCheck::printJson2() {
+    // The store is a value here, never absent.
+    Log::Info("获取埋点日志:", "False");
+    Log::Info("key:", engine::ToJsonText(CountsToJson(umengSave.umengKey)));
+    const auto& entries = umengSave.umengKeyLabel.Entries();
+    size_t half = entries.size() / 2;
+    Log::Info("keylabel1:", engine::ToJsonText(LabelsToJson(entries, 0, half)));
+    Log::Info("keylabel2:", engine::ToJsonText(LabelsToJson(entries, half, entries.size())));
+}
+
+void UMCheck::printJson() {
+    Log::Info("key:", engine::ToJsonText(CountsToJson(umengSave.umengKey), 1));
+    const auto& entries = umengSave.umengKeyLabel.Entries();
+    size_t half = entries.size() / 2;
+    Log::Info("keylabel1:", engine::ToJsonText(LabelsToJson(entries, 0, half), 1));
+    Log::Info("keylabel2:", engine::ToJsonText(LabelsToJson(entries, half, entries.size()), 1));
+}

@@ -1,0 +1,37 @@
+// Statistics events as the game reports them: once per player (per key and label) or every time,
+// with both records kept in the save files "GAME_UMENGDISMGR_KEY" and "GAME_UMENGDISMGR_KEY2";
+// each reported event goes through AdControl::SendEvent.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/host/host_text.h"
+
+class UmengDisMgr {
+public:
+    static inline const std::string LocalKey = "GAME_UMENGDISMGR_KEY";
+    static inline const std::string Localkey2 = "GAME_UMENGDISMGR_KEY2";
+
+    // The one manager; made (and its records loaded) on first use.
+    static UmengDisMgr& Instance();
+    // Forgets the manager; the next Instance loads the records again (tests: a new process).
+    static void Depose() { mInstance.reset(); }
+
+    // An absent (or empty) key is logged and ignored; table is the label, possibly absent.
+    void CountOnPeoples(const std::optional<std::string>& key, const std::optional<std::string>& table = std::nullopt);
+    void CountOnNumber(const std::optional<std::string>& key, const std::optional<std::string>& table = std::nullopt);
+
+    const InsertionMap<bool>& OnPeople() const { return mDic_onPeople; }
+    const InsertionMap<int32_t>& OnNumber() const { return mDic_OnNumber; }
+
+private:
+    void LoadData();
+    void SaveData();
+    static void Send(const std::string& key, const std::optional<std::string>& table);
+
+    static inline std::unique_ptr<UmengDisMgr> mInstance;
+    InsertionMap<bool> mDic_onPeople;
+    InsertionMap<int32_t> mDic_OnNumber;
+};
