@@ -1,0 +1,93 @@
+// The game manager: saved progress, the level lifecycle (reset, play, complete, fail, next,
+// restart), screen switching, the camera's field of view, the banner refresh, and the mission and
+// rewarded-video events.
+#pragma once
+#include <string>
+
+#include "engine/pool/pool.h"
+#include "game/flow/singleton.h"
+#include "game/publisher/publisher_kit.h"
+
+class MainScreen;
+class FailLevelScreen;
+class CompleteLevelScreen;
+class GameScreen;
+class SettingsScreen;
+class ShopScreen;
+class NoGoldScreen;
+class UserInfoScreen;
+class CameraMove;
+struct SkinBallItem;
+namespace engine {
+class Camera;
+}
+
+class GameManager : public SingletonBehaviour<GameManager> {
+public:
+    MainScreen* mainScreen = nullptr;
+    FailLevelScreen* failLevelScreen = nullptr;
+    CompleteLevelScreen* completeLevelScreen = nullptr;
+    GameScreen* gameScreen = nullptr;
+    SettingsScreen* settingsScreen = nullptr;
+    ShopScreen* shopScreen = nullptr;
+    NoGoldScreen* noGoldScreen = nullptr;
+    UserInfoScreen* userInfoScreen = nullptr;
+    engine::Node* MainCam = nullptr;  // the main camera's node
+    float ControllerMultiplier = 1.0f;
+    float ControllerDamping = 1.0f;
+    engine::ObjectPool* BallsPool = nullptr;
+    engine::ObjectPool* SubEffectPool = nullptr;
+    engine::ObjectPool* DivideEffectPool = nullptr;
+    SkinBallItem* CurrentBallSkin = nullptr;
+    engine::Node* Tutorial = nullptr;
+    engine::Node* ReferencePoint = nullptr;
+    CameraMove* cameraMove = nullptr;
+    engine::Node* DestoryTrigger = nullptr;
+    engine::Node* Fogs = nullptr;
+    int CurrentLevel = 1;
+    int GemCounter = 0;
+    bool GameStarted = false;
+    bool LevelCompleted = false;
+    int BestScore = 0;
+    int LeaderBoardScore = 0;
+    int LastLeaderBoardScore = 0;
+
+    void StartPlay();
+    void CompleteLevel();
+    void FailLevel();
+    void NextLevel();
+    void RestartGame();
+    void Reset();
+    void GemCollect(int value);
+    void SetProgress(float value);
+    void SetSoundsEnable(bool value);
+    void SetHapticEnable(bool value);
+    void SaveData(int level);
+    void LoadData();
+    void SednMissionStart();
+    void SandMissionCompleted();
+    void SendMissionFailed();
+    void SendRVImpression(const std::string& _location);
+    void SendRVClicked(const std::string& _location);
+    void SendRVWatched(const std::string& _location);
+
+    // Vertical field of view for a screen: wider only on screens narrower than 9:16.
+    static float FieldOfViewFor(float width, float height);
+    // The game manager applies its field of view through this hook (the renderer's camera).
+    std::function<void(float)> applyFieldOfView;
+    std::function<float()> screenWidth;
+    std::function<float()> screenHeight;
+
+    bool FailedThisLevel() const { return levelFailed; }
+
+    void Awake() override;
+    void Start() override;
+    void Update(float dt) override;
+    void OnApplicationFocus(bool focused) override;
+
+private:
+    EventParams eventParameters;
+    bool gameRestarted = false;
+    bool levelFailed = false;  // a level fails at most once per build of it
+    uint64_t bannerTimer = 0;
+};
