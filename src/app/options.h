@@ -16,7 +16,7 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
     int frames = -1;  // -1: until quit (windowed) or the mode's own end
-    std::string stage = "Main";
+    std::string stage = "Loading";
     bool autoplay = false;
     int levels = 1;
     int startLevel = -1;

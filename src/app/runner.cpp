@@ -1,18 +1,31 @@
 #include "app/runner.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <memory>
 
+#include "app/engine_setup.h"
 #include "app/options.h"
 #include "app/stages.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/finger.h"
+#include "engine/render/render_components.h"
+#include "engine/render/renderer.h"
+#include "engine/render/ui_renderer.h"
+#include "engine/render/window.h"
+#include "engine/storage/storage.h"
+#include "engine/ui/ui.h"
+#include "game/flow/game_storage.h"
+#include "game/host/simulated_android_host.h"
+#include "game/presentation/show_fps.h"
 
 namespace app {
 namespace {
+using Clock = std::chrono::steady_clock;
 
 size_t CountNodes(const std::vector<engine::Node*>& nodes) {
     size_t n = 0;
@@ -20,18 +33,117 @@ size_t CountNodes(const std::vector<engine::Node*>& nodes) {
     return n;
 }
 
-void AddEngineSystems(engine::World& world) { world.AddSystem<engine::Finger>(); }
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 int RunHeadless(engine::World& world, const Options& o) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = Clock::now();
     int frames = o.frames > 0 ? o.frames : 600;
     world.RunFrames(frames);
-    double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::printf("ballmaze: stage=%s frames=%lld sim_s=%.2f physics_steps=%lld nodes=%zu wall_ms=%.1f\n",
                 world.CurrentStage().c_str(), static_cast<long long>(world.GetTime().frameCount),
                 world.GetTime().time, static_cast<long long>(world.GetTime().physicsStepCount),
-                CountNodes(world.Roots()), wallMs);
+                CountNodes(world.Roots()), MsSince(t0));
     return 0;
+}
+
+// The frame-rate readout in the top left corner; F3 shows and hides it.
+class FpsOverlay : public engine::Component {
+public:
+    ShowFPS* fps = nullptr;
+    engine::Text* text = nullptr;
+    void Update(float) override {
+        if (fps && text) text->SetText(fps->OverlayText());
+    }
+};
+
+engine::Node* BuildFpsOverlay(engine::World& world) {
+    engine::Canvas* canvas = engine::CreateCanvas(world, "FPS overlay", 1000);
+    engine::Node* n = canvas->GetNode();
+    n->SetSurviveStageLoads();
+    engine::Text* t = engine::CreateText(world, "FPS", n, "FPS:0.00", static_cast<float>(ShowFPS::kFontSize), {0, 0},
+                                         {400, 60}, ShowFPS::kTextColor);
+    auto* rt = t->GetNode()->GetComponent<engine::RectTransform>();
+    rt->Set({0, 1}, {0, 1}, {0, 1}, {16, -8}, {400, 60});
+    t->SetAlignment(engine::TextAlign::UpperLeft);
+    t->SetRaycastTarget(false);
+    auto* overlay = n->AddComponent<FpsOverlay>();
+    overlay->fps = n->AddComponent<ShowFPS>();
+    overlay->text = t;
+    n->SetActive(false);
+    return n;
+}
+
+int RunWindowed(engine::World& world, engine::Window& window, const Options& o) {
+    auto* finger = world.GetSystem<engine::Finger>();
+    auto* ui = world.GetSystem<engine::UiSystem>();
+    auto* renderer = world.GetSystem<engine::Renderer>();
+    engine::UiRenderer uiRenderer;
+    engine::Node* fpsOverlay = BuildFpsOverlay(world);
+
+    const bool screenshotMode = !o.screenshot.empty();
+    const int frameLimit = o.frames > 0 ? o.frames : (screenshotMode ? 120 : -1);
+    bool screenshotOk = false;
+    auto last = Clock::now();
+    auto start = last;
+    bool firstFrame = true;
+    for (int frame = 1; !world.QuitRequested(); ++frame) {
+        bool saveF12 = false;
+        for (const engine::WindowEvent& e : window.PollEvents()) {
+            using T = engine::WindowEvent::Type;
+            switch (e.type) {
+            case T::Quit: world.RequestQuit(); break;
+            case T::PointerDown: finger->PointerDown(e.position); break;
+            case T::PointerMove: finger->PointerMove(e.position); break;
+            case T::PointerUp: finger->PointerUp(e.position); break;
+            case T::FocusLost: world.BroadcastFocus(false); break;
+            case T::FocusGained: world.BroadcastFocus(true); break;
+            case T::Resized: break;
+            case T::KeyDown:
+                if (e.key == engine::Key::Escape || e.key == engine::Key::Back) world.SetBackPressed();
+                else if (e.key == engine::Key::F3) fpsOverlay->SetActive(!fpsOverlay->ActiveSelf());
+                else if (e.key == engine::Key::F11) window.ToggleFullscreen();
+                else if (e.key == engine::Key::F12) saveF12 = true;
+                break;
+            }
+        }
+        engine::PixelRect content = window.ContentRect();
+        ui->SetScreenSize(content.width, content.height);
+        engine::Camera::SetScreenSize(static_cast<float>(content.width), static_cast<float>(content.height));
+
+        auto now = Clock::now();
+        double realDt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        // Screenshots and benchmarks want the same picture on any machine: fixed steps there.
+        float dt = screenshotMode ? 1.0f / 60.0f : static_cast<float>(std::min(realDt, 0.1));
+        world.Frame(dt, screenshotMode ? dt : realDt);
+        uiRenderer.Draw(world, content.width, content.height);
+        if (firstFrame) {
+            engine::Log::Info("first frame after ", MsSince(start), " ms");
+            firstFrame = false;
+        }
+        if (saveF12) {
+            std::string path = engine::ScreenshotPathIn(o.dataDir);
+            if (window.SavePng(path)) engine::Log::Info("screenshot saved to ", path);
+        }
+        bool last = frameLimit > 0 && frame >= frameLimit;
+        if (last && screenshotMode) {
+            screenshotOk = window.SavePng(o.screenshot);
+            if (screenshotOk) engine::Log::Info("screenshot: wrote ", o.screenshot);
+            else engine::Log::Error("screenshot: could not write ", o.screenshot);
+        }
+        window.Swap();
+        if (last) break;
+        // Without vsync, hold the target frame rate ourselves.
+        int target = world.GetTime().targetFrameRate > 0 ? world.GetTime().targetFrameRate : 60;
+        if (!window.VsyncOn() && !screenshotMode) {
+            double spent = std::chrono::duration<double>(Clock::now() - now).count();
+            double budget = 1.0 / target;
+            if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+        }
+    }
+    (void)renderer;
+    uiRenderer.Shutdown();
+    return screenshotMode && !screenshotOk ? 1 : 0;
 }
 
 } // namespace
@@ -43,7 +155,7 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "ballmaze: %s\n%s", pr.error.c_str(), UsageText().c_str());
         return 2;
     }
-    const Options& o = pr.options;
+    Options o = pr.options;
     if (o.help) {
         std::printf("%s", UsageText().c_str());
         return 0;
@@ -58,17 +170,48 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "ballmaze: cannot create data directory %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
         return 2;
     }
+    engine::Storage storage;
+    storage.Open(o.dataDir + "/progress.db");
+    GameStorage::Install(&storage);
     engine::Random::Shared().Seed(o.seed);
+    if (o.screen == "demo") o.stage = "Demo";
 
-    engine::World world;
-    AddEngineSystems(world);
-    RegisterStages(world);
-    if (!world.HasStage(o.stage)) {
-        std::fprintf(stderr, "ballmaze: unknown stage '%s'\n", o.stage.c_str());
-        return 2;
+    std::unique_ptr<engine::Window> window;
+    if (!o.headless) {
+        window = std::make_unique<engine::Window>();
+        engine::WindowOptions wo;
+        wo.width = o.windowWidth;
+        wo.height = o.windowHeight;
+        wo.title = "Ball Maze";
+        if (!window->Open(wo)) {
+            std::fprintf(stderr, "ballmaze: cannot open a window (no display?); run with --headless, or under "
+                                 "xvfb-run, or with SDL_VIDEODRIVER=offscreen\n");
+            GameStorage::Install(nullptr);
+            return 1;
+        }
+        window->SetMaxContentAspect(9.0f / 16.0f);
     }
-    world.LoadStageNow(o.stage);
-    return RunHeadless(world, o);
+    int rc = 0;
+    {
+        engine::World world;
+        EngineSetup setup;
+        setup.headless = o.headless;
+        setup.window = window.get();
+        setup.platform = o.platform;
+        AddEngineSystems(world, setup);
+        if (o.platform == "android") SimulatedAndroidHost::Install(world);
+        RegisterStages(world);
+        if (!world.HasStage(o.stage)) {
+            std::fprintf(stderr, "ballmaze: unknown stage '%s'\n", o.stage.c_str());
+            rc = 2;
+        } else {
+            world.LoadStageNow(o.stage);
+            rc = o.headless ? RunHeadless(world, o) : RunWindowed(world, *window, o);
+        }
+    }  // the world (and its renderer) goes before the window
+    window.reset();
+    GameStorage::Install(nullptr);
+    return rc;
 }
 
 } // namespace app

@@ -1,18 +1,155 @@
 #include "app/stages.h"
 
-namespace app {
+#include <memory>
 
-void RegisterStages(engine::World& world) {
-    // The loading stage hands over to the main stage on its first frame.
-    world.RegisterStage("Loading", [](engine::World& w) {
-        w.CreateNode("Loading");
-        w.LoadStage("Main");
-    });
-    world.RegisterStage("Main", [](engine::World& w) {
-        engine::Node* root = w.CreateNode("Main");
-        w.CreateNode("DynamicObjects", root);
-        w.CreateNode("Screens", root);
-    });
+#include "app/demo_stage.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/clip_library.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_components.h"
+#include "engine/ui/canvas.h"
+#include "game/flow/audio_manager.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/haptic_manager.h"
+#include "game/flow/loading_scene.h"
+#include "game/host/android_helper.h"
+#include "game/level/camera_move.h"
+#include "game/level/level_manager.h"
+#include "game/level/skin_manager.h"
+#include "game/publisher/publisher_kit.h"
+#include "game/screens/screens.h"
+
+namespace app {
+namespace {
+using engine::Node;
+using engine::World;
+
+// Owns the stage's object pools for as long as the stage lives.
+class PoolHolder : public engine::Component {
+public:
+    std::vector<std::unique_ptr<engine::ObjectPool>> pools;
+    engine::ObjectPool* Make(World& w, const std::string& name, engine::ObjectPool::Template t) {
+        pools.push_back(std::make_unique<engine::ObjectPool>(w, name, std::move(t)));
+        return pools.back().get();
+    }
+};
+
+// Until the skin catalogue data exists: one plain ball skin.
+engine::ObjectPool::Template PlainBall() {
+    auto sphere = engine::Mesh::Sphere(0.5f, 16, 12);
+    auto material = engine::MakeMaterial(engine::ShaderKind::Lit, {0.98f, 0.36f, 0.42f}, "ball");
+    return [sphere, material](World& w, Node* parent) {
+        Node* ball = w.CreateNode("Ball", parent);
+        ball->SetTag("Ball");
+        auto* rb = ball->AddComponent<engine::RigidBody>();
+        rb->SetDetection(engine::CollisionDetection::Continuous);
+        ball->AddComponent<engine::CircleCollider>(0.1f);
+        Node* skin = w.CreateNode("Skin", ball);
+        skin->SetLocalScale({0.2f, 0.2f, 0.2f});
+        skin->AddComponent<engine::MeshRenderer>(sphere, material);
+        return ball;
+    };
+}
+
+template <typename T>
+T* Screen(World& w, Node* parent, const std::string& name) {
+    Node* n = w.CreateNode(name, parent);
+    n->SetActive(false);
+    return n->AddComponent<T>();
+}
+
+void BuildLoading(World& w) {
+    Node* n = w.CreateNode("Loading");
+    n->AddComponent<LoadingScene>();
+    // The host's answers arrive at this receiver for the whole run.
+    w.CreateNode(AndroidHelper::kReceiverName)->AddComponent<AndroidHelper>();
+    w.CreateNode("RemoteConfig")->AddComponent<RemoteConfigHelper>();
+}
+
+void BuildMain(World& w, const StageOptions& o) {
+    Node* root = w.CreateNode("Main");
+    if (!AndroidHelper::instance()) w.CreateNode(AndroidHelper::kReceiverName)->AddComponent<AndroidHelper>();
+    root->AddComponent<ABTestVariables>(o.flags);
+
+    Node* camNode = w.CreateNode("Main Camera", root);
+    camNode->SetPosition({0, 0, -14});
+    auto* camera = camNode->AddComponent<engine::Camera>();
+    camera->fieldOfView = 50;
+    auto* cameraMove = camNode->AddComponent<CameraMove>();
+    Node* sun = w.CreateNode("Main Light", root);
+    sun->SetEuler({40, 20, 0});
+    sun->AddComponent<engine::Light>();
+    Node* ballSun = w.CreateNode("Balls Light", root);
+    ballSun->SetEuler({35, -30, 0});
+    ballSun->AddComponent<engine::Light>()->target = engine::Light::Target::Balls;
+
+    Node* audioNode = w.CreateNode("AudioManager", root);
+    auto* source = audioNode->AddComponent<engine::AudioSource>();
+    auto* audio = audioNode->AddComponent<AudioManager>();
+    audio->MainSource = source;
+    if (auto* sys = engine::AudioSystem::Of(w)) {
+        const engine::ClipLibrary& clips = sys->Clips();
+        namespace cn = engine::clip_names;
+        audio->ButtonClickClip = clips.Find(cn::kButtonClick);
+        audio->CompleteLevelClip = clips.Find(cn::kCompleteLevel);
+        audio->GemClip = clips.Find(cn::kGem);
+        audio->ConfettiClip = clips.Find(cn::kConfetti);
+        audio->SmallBallClip = clips.Find(cn::kSmallBall);
+        audio->MediumBallClip = clips.Find(cn::kMediumBall);
+        audio->BigBallClip = clips.Find(cn::kBigBall);
+        audio->MultiplierClip = clips.Find(cn::kMultiplier);
+        audio->BucketFillClip = clips.Find(cn::kBucketFill);
+    }
+    w.CreateNode("HapticManager", root)->AddComponent<HapticManager>();
+
+    auto* skins = w.CreateNode("SkinManager", root)->AddComponent<SkinManager>();
+    skins->Balls.push_back(SkinBallItem{"Default", PlainBall(), {}, {1, 1, 1}, true});
+
+    Node* dynamic = w.CreateNode("DynamicObjects", root);
+    auto* levels = w.CreateNode("LevelManager", root)->AddComponent<LevelManager>();
+    levels->DynamicObjects = dynamic;
+
+    auto* pools = w.CreateNode("Pools", root)->AddComponent<PoolHolder>();
+    auto* ballsPool = pools->Make(w, "BallsPool", skins->Balls.front().ItemTemplate);
+    auto empty = [](World& world, Node* parent) { return world.CreateNode("Effect", parent); };
+    auto* subPool = pools->Make(w, "SubEffectPool", empty);
+    auto* dividePool = pools->Make(w, "DivideEffectPool", empty);
+
+    auto* canvas = w.CreateNode("Screens", root)->AddComponent<engine::Canvas>();
+    Node* screens = canvas->GetNode();
+    auto* gm = w.CreateNode("GameManager", root)->AddComponent<GameManager>();
+    gm->mainScreen = Screen<MainScreen>(w, screens, "MainScreen");
+    gm->failLevelScreen = Screen<FailLevelScreen>(w, screens, "FailLevelScreen");
+    gm->completeLevelScreen = Screen<CompleteLevelScreen>(w, screens, "CompleteLevelScreen");
+    gm->gameScreen = Screen<GameScreen>(w, screens, "GameScreen");
+    gm->settingsScreen = Screen<SettingsScreen>(w, screens, "SettingsScreen");
+    gm->shopScreen = Screen<ShopScreen>(w, screens, "ShopScreen");
+    gm->noGoldScreen = Screen<NoGoldScreen>(w, screens, "NoGoldScreen");
+    gm->userInfoScreen = Screen<UserInfoScreen>(w, screens, "UserInfoScreen");
+    for (auto& s : skins->Balls) gm->shopScreen->Page1Items.push_back(s.Name);
+    gm->MainCam = camNode;
+    gm->BallsPool = ballsPool;
+    gm->SubEffectPool = subPool;
+    gm->DivideEffectPool = dividePool;
+    gm->Tutorial = w.CreateNode("Tutorial", root);
+    gm->ReferencePoint = w.CreateNode("ReferencePoint", root);
+    gm->cameraMove = cameraMove;
+    gm->DestoryTrigger = w.CreateNode("DestoryTrigger", root);
+    gm->Fogs = w.CreateNode("Fogs", root);
+    gm->applyFieldOfView = [camera](float fov) { camera->fieldOfView = fov; };
+    gm->screenWidth = [] { return engine::Camera::ScreenSize().x; };
+    gm->screenHeight = [] { return engine::Camera::ScreenSize().y; };
+}
+
+} // namespace
+
+void RegisterStages(World& world, const StageOptions& options) {
+    world.RegisterStage("Loading", BuildLoading);
+    world.RegisterStage("Main", [options](World& w) { BuildMain(w, options); });
+    world.RegisterStage("Demo", [](World& w) { BuildDemoStage(w); });
 }
 
 } // namespace app

@@ -1,0 +1,366 @@
+// UI drawing: one dynamic vertex buffer per frame, one draw call per run of items sharing a
+// texture and a clip rect, shapes evaluated per pixel as signed distances in screen pixels.
+#include "engine/render/ui_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+constexpr int kFloatsPerVertex = 16;
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;  // size.x, size.y (px), corner radius (px), shape parameter
+layout(location = 4) in vec4 aFill;   // shape id, fill method, fill origin (+4 when clockwise), fill amount
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vShape;
+flat out vec4 vFill;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    vFill = aFill;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Distances are negative inside. Shapes other than rects and circles keep their aspect and
+// sit centred in the rect, measured in a unit space where the shorter half side is 1.
+const char* kFragmentShader = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vShape;
+flat in vec4 vFill;
+uniform sampler2D uTex;
+uniform int uTextured;
+out vec4 fragColor;
+
+const float PI = 3.14159265;
+
+float boxDist(vec2 p, vec2 halfSize, float r) {
+    vec2 q = abs(p) - halfSize + vec2(r);
+    return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+}
+
+float capsuleDist(vec2 p, vec2 a, vec2 b, float r) {
+    vec2 e = b - a, w = p - a;
+    float t = clamp(dot(w, e) / dot(e, e), 0.0, 1.0);
+    return length(w - e * t) - r;
+}
+
+// Even-odd inside test and nearest edge over a closed outline.
+float polyDist(vec2 p, vec2 v[10], int n) {
+    float d = 1e9;
+    bool inside = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        vec2 a = v[j], b = v[i];
+        vec2 e = b - a, w = p - a;
+        float t = clamp(dot(w, e) / dot(e, e), 0.0, 1.0);
+        d = min(d, length(w - e * t));
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y)) inside = !inside;
+    }
+    return inside ? -d : d;
+}
+
+float starDist(vec2 q, float inner) {
+    vec2 v[10];
+    float rounding = 0.06;
+    for (int i = 0; i < 10; ++i) {
+        float a = PI * 0.5 + float(i) * PI / 5.0;
+        float r = (i % 2 == 0 ? 1.0 : inner) - rounding;
+        v[i] = vec2(cos(a), sin(a)) * r;
+    }
+    // Lower the star a little so it looks centred (its points reach the top, not the bottom).
+    return polyDist(q - vec2(0.0, -0.05), v, 10) - rounding;
+}
+
+float gemDist(vec2 q, out float shade) {
+    vec2 v[10];
+    v[0] = vec2(0.0, -0.95); v[1] = vec2(0.98, 0.22); v[2] = vec2(0.56, 0.78);
+    v[3] = vec2(-0.56, 0.78); v[4] = vec2(-0.98, 0.22);
+    float d = polyDist(q, v, 5);
+    // Facets: a bright table on top, the pavilion split into a lit and a shaded half.
+    if (q.y > 0.22) shade = abs(q.x) < 0.3 + (q.y - 0.22) * 0.46 ? 1.25 : 1.1;
+    else shade = q.x < q.y * 0.35 ? 0.95 : 0.78;
+    return d;
+}
+
+float lockDist(vec2 q) {
+    float body = boxDist(q - vec2(0.0, -0.32), vec2(0.72, 0.56), 0.16);
+    vec2 c = vec2(0.0, 0.3);
+    float radius = 0.42, bar = 0.1;
+    float shackle = q.y > c.y ? abs(length(q - c) - radius) - bar
+                              : min(capsuleDist(q, vec2(-radius, c.y), vec2(-radius, -0.1), bar),
+                                    capsuleDist(q, vec2(radius, c.y), vec2(radius, -0.1), bar));
+    float d = min(body, shackle);
+    float hole = min(length(q - vec2(0.0, -0.22)) - 0.13, boxDist(q - vec2(0.0, -0.42), vec2(0.05, 0.16), 0.03));
+    return max(d, -hole);
+}
+
+float handDist(vec2 q) {
+    float palm = boxDist(q - vec2(0.08, -0.42), vec2(0.44, 0.42), 0.22);
+    float index = capsuleDist(q, vec2(-0.2, -0.2), vec2(-0.2, 0.78), 0.14);
+    float f2 = capsuleDist(q, vec2(0.06, -0.2), vec2(0.06, 0.12), 0.13);
+    float f3 = capsuleDist(q, vec2(0.3, -0.22), vec2(0.3, 0.06), 0.13);
+    float f4 = capsuleDist(q, vec2(0.5, -0.26), vec2(0.5, -0.04), 0.12);
+    float thumb = capsuleDist(q, vec2(-0.3, -0.55), vec2(-0.62, -0.2), 0.13);
+    return min(min(min(palm, index), min(f2, f3)), min(f4, thumb));
+}
+
+void main() {
+    vec2 size = vShape.xy;
+    vec2 p = (vUv - 0.5) * size;  // pixels from the centre
+    int shape = int(vFill.x + 0.5);
+    float param = vShape.w;
+    float s = max(0.5 * min(size.x, size.y), 1e-3);
+    vec2 q = p / s;
+    float shade = 1.0;
+    float d = -1e9;  // pixels
+    if (shape == 1) {
+        float r = min(vShape.z, 0.5 * min(size.x, size.y));
+        d = boxDist(p, 0.5 * size, r);
+    } else if (shape == 2 || shape == 3) {
+        vec2 h = max(0.5 * size, vec2(1e-3));
+        float e = length(p / h);
+        float m = min(h.x, h.y);
+        if (shape == 2) d = (e - 1.0) * m;
+        else {
+            float t = param < 0.0 ? 0.25 : param;
+            d = (abs(e - (1.0 - 0.5 * t)) - 0.5 * t) * m;
+        }
+    } else if (shape == 4) {
+        d = starDist(q, param < 0.0 ? 0.45 : param) * s;
+    } else if (shape == 5) {
+        d = gemDist(q, shade) * s;
+    } else if (shape == 6) {
+        d = lockDist(q) * s;
+    } else if (shape == 7) {
+        d = handDist(q) * s;
+    }
+    float coverage = shape == 0 ? 1.0 : clamp(0.5 - d, 0.0, 1.0);
+
+    int method = int(vFill.y + 0.5);
+    float amount = vFill.w;
+    int origin = int(vFill.z + 0.5);
+    bool clockwise = origin >= 4;
+    origin = origin % 4;  // 0 left, 1 right, 2 bottom, 3 top
+    if (method == 1 || method == 2) {
+        float t = method == 1 ? (origin == 1 ? 1.0 - vUv.x : vUv.x) : (origin == 3 ? 1.0 - vUv.y : vUv.y);
+        float extent = method == 1 ? size.x : size.y;
+        coverage *= clamp((amount - t) * extent + 0.5, 0.0, 1.0);
+    } else if (method == 3 && amount < 1.0) {
+        vec2 start = origin == 0 ? vec2(-1, 0) : origin == 1 ? vec2(1, 0) : origin == 2 ? vec2(0, -1) : vec2(0, 1);
+        float a = atan(start.x * p.y - start.y * p.x, dot(start, p));  // counter-clockwise from start
+        if (clockwise) a = -a;
+        if (a < 0.0) a += 2.0 * PI;
+        coverage *= clamp((amount * 2.0 * PI - a) * length(p) + 0.5, 0.0, 1.0);
+    }
+
+    vec4 c = vColor;
+    c.rgb *= shade;
+    if (uTextured != 0) c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+    fragColor = vec4(c.rgb, c.a * coverage);
+}
+)";
+
+unsigned int Compile(GLenum type, const char* src) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error("ui: shader compile failed: ", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+bool SameClip(const UiDrawItem& a, const UiDrawItem& b) {
+    return a.clip == b.clip && (!a.clip || a.clipRect == b.clipRect);
+}
+
+} // namespace
+
+UiRenderer::~UiRenderer() {
+    if (ready_) Shutdown();
+}
+
+bool UiRenderer::Init() {
+    if (ready_) return true;
+    if (failed_) return false;
+    failed_ = true;
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+        Log::Error("ui: shader link failed: ", log);
+        glDeleteProgram(program_);
+        program_ = 0;
+        return false;
+    }
+    locScreen_ = glGetUniformLocation(program_, "uScreen");
+    locTex_ = glGetUniformLocation(program_, "uTex");
+    locTextured_ = glGetUniformLocation(program_, "uTextured");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    const int sizes[5] = {2, 2, 4, 4, 4};
+    size_t offset = 0;
+    for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+        offset += static_cast<size_t>(sizes[i]);
+    }
+    glBindVertexArray(0);
+    failed_ = false;
+    ready_ = true;
+    return true;
+}
+
+void UiRenderer::Shutdown() {
+    if (!ready_) return;
+    for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
+    textures_.clear();
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteProgram(program_);
+    program_ = vao_ = vbo_ = 0;
+    ready_ = false;
+}
+
+unsigned int UiRenderer::TextureFor(const UiPixels& px) {
+    Texture& t = textures_[px.id];
+    t.lastFrame = frame_;
+    if (t.name && t.version == px.version) return t.name;
+    if (!t.name) glGenTextures(1, &t.name);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.version = px.version;
+    return t.name;
+}
+
+void UiRenderer::EvictUnused() {
+    // Labels that stop being drawn (screens switched off, texts gone) give their textures back
+    // after a couple of seconds; pixels can also be freed, so ids are never looked up again.
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frame_ - it->second.lastFrame > 120) {
+            glDeleteTextures(1, &it->second.name);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UiRenderer::Draw(World& world, int screenWidth, int screenHeight) {
+    if (auto build = UiDrawListHook())
+        build(world, screenWidth, screenHeight, list_);
+    else
+        list_.Clear();
+    list_.screenWidth = screenWidth;
+    list_.screenHeight = screenHeight;
+    DrawList(list_);
+}
+
+void UiRenderer::DrawList(const UiDrawList& list) {
+    ++frame_;
+    drawCalls_ = quads_ = 0;
+    if (list.items.empty() || list.screenWidth <= 0 || list.screenHeight <= 0) return;
+    if (!Init()) return;
+
+    vertices_.clear();
+    vertices_.reserve(list.items.size() * 6 * kFloatsPerVertex);
+    for (const UiDrawItem& it : list.items) {
+        Vec2 size(glm::length(it.axisX), glm::length(it.axisY));
+        float fill[4] = {static_cast<float>(it.shape), static_cast<float>(it.fill),
+                         static_cast<float>(static_cast<int>(it.fillOrigin) + (it.fillClockwise ? 4 : 0)), it.fillAmount};
+        const Vec2 uvs[6] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (const Vec2& uv : uvs) {
+            Vec2 pos = it.origin + it.axisX * uv.x + it.axisY * uv.y;
+            float v[kFloatsPerVertex] = {pos.x,   pos.y,   uv.x,      uv.y,     it.color.r, it.color.g, it.color.b, it.color.a,
+                                         size.x,  size.y,  it.radius, it.param, fill[0],    fill[1],    fill[2],    fill[3]};
+            vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
+        }
+    }
+
+    glViewport(0, 0, list.screenWidth, list.screenHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    // Alpha accumulates the way a window shows it, so read-back framebuffers stay opaque.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(locScreen_, static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
+    glUniform1i(locTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
+                 GL_STREAM_DRAW);
+
+    size_t n = list.items.size();
+    for (size_t start = 0; start < n;) {
+        const UiDrawItem& first = list.items[start];
+        size_t end = start + 1;
+        while (end < n && list.items[end].pixels == first.pixels && SameClip(list.items[end], first)) ++end;
+        if (first.clip) {
+            glEnable(GL_SCISSOR_TEST);
+            int x0 = static_cast<int>(std::floor(first.clipRect.x)), y0 = static_cast<int>(std::floor(first.clipRect.y));
+            int x1 = static_cast<int>(std::ceil(first.clipRect.z)), y1 = static_cast<int>(std::ceil(first.clipRect.w));
+            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        if (first.pixels && first.pixels->width > 0) {
+            glBindTexture(GL_TEXTURE_2D, TextureFor(*first.pixels));
+            glUniform1i(locTextured_, 1);
+        } else {
+            glUniform1i(locTextured_, 0);
+        }
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((end - start) * 6));
+        ++drawCalls_;
+        start = end;
+    }
+    quads_ = static_cast<int>(n);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    EvictUnused();
+}
+
+} // namespace engine

@@ -1,0 +1,230 @@
+// The level lifecycle on the real stages: boot, first launch, play, completion, failure, restart,
+// the stored progress, the level-end interstitial and focus handling.
+#include "flow_fixture.h"
+
+#include "engine/core/log.h"
+#include "game/balls/rotate_controller.h"
+#include "game/flow/audio_manager.h"
+#include "game/flow/haptic_manager.h"
+#include "game/level/skin_manager.h"
+#include "game/screens/screens.h"
+
+namespace {
+std::vector<std::string> Positions(const std::vector<engine::HostCall>& calls) {
+    std::vector<std::string> out;
+    for (const auto& c : calls) out.push_back(c.args.empty() ? "" : std::get<std::string>(c.args[0]));
+    return out;
+}
+std::string MissionType(const ScriptedPublisherKit& kit) {
+    for (auto it = kit.events.rbegin(); it != kit.events.rend(); ++it)
+        if (it->name == "MissionStarted") return std::get<std::string>(it->params.at("missionStartedType"));
+    return "";
+}
+} // namespace
+
+TEST(GameFlow, FirstLaunchBootsIntoTheMainScreenWithDefaults) {
+    std::string db = FlowTempDir("first") + "/progress.db";
+    GameRun run(db, false);
+    EXPECT_EQ(run.world.CurrentStage(), "Main");
+    GameManager& gm = run.gm();
+    EXPECT_EQ(gm.CurrentLevel, 1);
+    EXPECT_EQ(gm.GemCounter, 0);
+    EXPECT_TRUE(AudioManager::instance()->isSoundsPlay);
+    EXPECT_TRUE(HapticManager::instance()->isHapticPlay);
+    ASSERT_NE(gm.CurrentBallSkin, nullptr);
+    EXPECT_EQ(gm.CurrentBallSkin->Name, SkinManager::instance->Balls.front().Name);
+    // The shop's first-run data.
+    EXPECT_EQ(GameStorage::Keys().GetString("current_ball"), gm.CurrentBallSkin->Name);
+    EXPECT_EQ(GameStorage::Keys().GetInt(gm.CurrentBallSkin->Name), 1);
+    EXPECT_TRUE(run.Active(gm.mainScreen));
+    EXPECT_FALSE(run.Active(gm.gameScreen));
+    EXPECT_TRUE(gm.Tutorial->ActiveSelf());
+    EXPECT_NE(run.level(), nullptr);
+}
+
+TEST(GameFlow, StoredSwitchesAndLevelAreRead) {
+    std::string db = FlowTempDir("stored") + "/progress.db";
+    {
+        engine::Storage s;
+        s.Open(db);
+        s.Keys().SetInt("current_level", 7);
+        s.Keys().SetInt("gem_counter", 120);
+        s.Keys().SetInt("sounds_enable", 2);  // anything but 1 is off
+        s.Keys().SetString("current_ball", "NoSuchSkin");
+        s.Keys().Save();
+    }
+    GameRun run(db, false);
+    EXPECT_EQ(run.gm().CurrentLevel, 7);
+    EXPECT_EQ(run.gm().GemCounter, 120);
+    EXPECT_FALSE(AudioManager::instance()->isSoundsPlay);
+    EXPECT_TRUE(HapticManager::instance()->isHapticPlay);  // absent: on
+    // An unknown stored skin falls back to the first catalogue entry instead of leaving none.
+    ASSERT_NE(run.gm().CurrentBallSkin, nullptr);
+    EXPECT_EQ(run.gm().CurrentBallSkin->Name, SkinManager::instance->Balls.front().Name);
+}
+
+TEST(GameFlow, CompletionUpdatesScoresOnceAndStoresTheNextLevel) {
+    std::string db = FlowTempDir("complete") + "/progress.db";
+    GameRun run(db, false);
+    GameManager& gm = run.gm();
+    gm.StartPlay();
+    EXPECT_TRUE(gm.GameStarted);
+    EXPECT_TRUE(run.Active(gm.gameScreen));
+    EXPECT_FALSE(run.Active(gm.mainScreen));
+    EXPECT_FALSE(gm.Tutorial->ActiveSelf());
+    gm.StartPlay();  // already started: only the mission event
+    EXPECT_EQ(run.Count("MissionStarted"), 2);
+
+    gm.LeaderBoardScore = 100;
+    gm.BestScore = 40;
+    run.level()->TotalCount = 37;
+    gm.CompleteLevel();
+    gm.CompleteLevel();  // the level's trigger and the button: the second changes nothing
+    EXPECT_EQ(gm.LastLeaderBoardScore, 100);
+    EXPECT_EQ(gm.LeaderBoardScore, 137);
+    EXPECT_EQ(gm.BestScore, 40);
+    EXPECT_EQ(run.Count("MissionCompleted"), 1);
+    EXPECT_FALSE(run.level()->Controller->Enabled());
+    EXPECT_TRUE(run.Active(gm.completeLevelScreen));
+    EXPECT_EQ(gm.CurrentLevel, 1);
+    // Another connection sees the saved batch on disk: the stored level already points ahead.
+    engine::Storage reader;
+    reader.Open(db);
+    EXPECT_EQ(reader.Keys().GetInt("current_level"), 2);
+    EXPECT_EQ(reader.Keys().GetInt("leader_board_score"), 137);
+    EXPECT_EQ(reader.Keys().GetInt("has_no_rv"), 1);
+    EXPECT_EQ(reader.Keys().GetInt("with_boss_levels"), 1);
+    EXPECT_EQ(reader.Keys().GetInt("is_quorvex_themes"), 0);
+}
+
+TEST(GameFlow, FailureShowsTheScreenOnceAndARestartIsARetryUntilTheNextCompletion) {
+    std::string db = FlowTempDir("fail") + "/progress.db";
+    GameRun run(db, false);
+    GameManager& gm = run.gm();
+    gm.StartPlay();
+    EXPECT_EQ(MissionType(*run.kit), "new");
+    gm.FailLevel();
+    gm.FailLevel();  // a ball bouncing back into the bucket: still one failure
+    EXPECT_FALSE(run.Active(gm.failLevelScreen));  // shown after a second
+    run.Seconds(1.1);
+    EXPECT_TRUE(run.Active(gm.failLevelScreen));
+    EXPECT_EQ(run.Count("MissionFailed"), 1);
+    gm.RestartGame();
+    EXPECT_FALSE(run.Active(gm.failLevelScreen));
+    EXPECT_TRUE(run.Active(gm.mainScreen));
+    EXPECT_TRUE(run.level()->Controller->Enabled());
+    gm.StartPlay();
+    EXPECT_EQ(MissionType(*run.kit), "retry");
+    gm.CompleteLevel();
+    gm.NextLevel();
+    EXPECT_EQ(gm.CurrentLevel, 2);
+    gm.StartPlay();
+    EXPECT_EQ(MissionType(*run.kit), "new");
+}
+
+TEST(GameFlow, AResetWithinTheFailSecondCancelsTheFailScreen) {
+    std::string db = FlowTempDir("failreset") + "/progress.db";
+    GameRun run(db, false);
+    run.gm().StartPlay();
+    run.gm().FailLevel();
+    run.Seconds(0.5);
+    run.gm().Reset();
+    run.Seconds(2);
+    EXPECT_FALSE(run.Active(run.gm().failLevelScreen));
+}
+
+TEST(GameFlow, LevelEndInterstitialAcrossLevelsOneToFive) {
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedAndroidHost&)> script;
+        std::vector<std::vector<std::string>> shown;  // showIntAd positions per level
+    };
+    const std::vector<std::string> none, video{"game_slsp"}, picture{"game_sltp"};
+    const std::vector<Case> cases = {
+        {"3#2", [](SimulatedAndroidHost&) {}, {none, picture, video, picture, video}},
+        {"empty", [](SimulatedAndroidHost& h) { h.SetExtraParams("game_slsp", ""); },
+         {picture, picture, picture, picture, picture}},
+        {"abc", [](SimulatedAndroidHost& h) { h.SetExtraParams("game_slsp", "abc"); },
+         {picture, picture, picture, picture, picture}},
+        {"no answer", [](SimulatedAndroidHost& h) { h.AnswerNever("GetExtraParams"); }, {none, none, none, none, none}},
+    };
+    for (const Case& c : cases) {
+        std::string db = FlowTempDir("levelend") + "/progress.db";
+        GameRun run(db, true);
+        c.script(*run.sim);
+        for (int level = 1; level <= 5; ++level) {
+            ASSERT_EQ(run.gm().CurrentLevel, level);
+            run.sim->Clear();
+            run.gm().StartPlay();
+            run.gm().CompleteLevel();
+            run.Seconds(0.9);
+            EXPECT_TRUE(run.sim->CallsOf("showIntAd").empty()) << c.name << " level " << level << ": too early";
+            run.Seconds(0.3);
+            EXPECT_EQ(Positions(run.sim->CallsOf("showIntAd")), c.shown[level - 1]) << c.name << " level " << level;
+            while (run.sim->Close()) run.Seconds(0.1);
+            run.Seconds(2.5);  // interstitials close themselves
+            run.gm().NextLevel();
+        }
+    }
+}
+
+TEST(GameFlow, FocusRegainedShowsTheAwakenInterstitialOnlyAfterTheGameWasLeftOnItsOwn) {
+    std::string db = FlowTempDir("focus") + "/progress.db";
+    SimulatedAndroidHost::Settings settings;
+    settings.emulateFocus = false;  // the test plays the focus changes itself
+    GameRun run(db, true, settings);
+    auto awakens = [&] {
+        int n = 0;
+        for (auto& p : Positions(run.sim->CallsOf("showIntAd"))) n += p == "game_awaken";
+        return n;
+    };
+    // First return from the background only arms the flag.
+    run.world.BroadcastFocus(false);
+    run.world.BroadcastFocus(true);
+    EXPECT_EQ(awakens(), 0);
+    run.world.BroadcastFocus(false);
+    run.world.BroadcastFocus(true);
+    EXPECT_EQ(awakens(), 1);
+    // Around an interstitial (which leaves the game) the return shows nothing.
+    AdControl::Instance().ShowIntAd("game_sx", nullptr, nullptr);
+    run.world.BroadcastFocus(false);
+    run.world.BroadcastFocus(true);
+    EXPECT_EQ(awakens(), 1);
+    // Around the privacy page too.
+    AdControl::Instance().ShowProtocol();
+    run.world.BroadcastFocus(false);
+    run.world.BroadcastFocus(true);
+    EXPECT_EQ(awakens(), 1);
+    run.world.BroadcastFocus(false);
+    run.world.BroadcastFocus(true);
+    EXPECT_EQ(awakens(), 2);
+}
+
+TEST(GameFlow, FirstLaunchEventsAreCountedOncePerPlayerAcrossRuns) {
+    std::string dir = FlowTempDir("stats");
+    std::string db = dir + "/progress.db";
+    auto umengEvents = [](SimulatedAndroidHost& sim) {
+        std::vector<std::string> ids;
+        for (const auto& c : sim.Calls())
+            if (c.method.rfind("Umeng", 0) == 0 || c.method.find("OnEvent") != std::string::npos)
+                ids.push_back(c.method + ":" + (c.args.empty() ? "" : std::get<std::string>(c.args[0])));
+        return ids;
+    };
+    std::vector<std::vector<std::string>> runs;
+    for (int i = 0; i < 2; ++i) {
+        GameRun run(db, true);
+        run.gm().StartPlay();
+        runs.push_back(umengEvents(*run.sim));
+    }
+    auto count = [](const std::vector<std::string>& v, const std::string& needle) {
+        int n = 0;
+        for (auto& s : v) n += s.find(needle) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(count(runs[0], "new01"), 1);
+    EXPECT_EQ(count(runs[1], "new01"), 0);
+    EXPECT_EQ(count(runs[0], "all01"), 1);
+    EXPECT_EQ(count(runs[1], "all01"), 0);
+    EXPECT_EQ(count(runs[0], "all02"), 1);
+    EXPECT_EQ(count(runs[1], "all02"), 1);
+}
