@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/engine_setup.h"
+#include "app/host_overlay.h"
 #include "app/options.h"
 #include "app/stages.h"
 #include "engine/core/log.h"
@@ -199,7 +200,10 @@ int Run(int argc, char** argv) {
         setup.window = window.get();
         setup.platform = o.platform;
         AddEngineSystems(world, setup);
-        if (o.platform == "android") SimulatedAndroidHost::Install(world);
+        if (o.platform == "android") {
+            SimulatedAndroidHost* sim = SimulatedAndroidHost::Install(world);
+            if (!o.headless) BuildHostOverlay(world, sim);
+        }
         RegisterStages(world);
         if (!world.HasStage(o.stage)) {
             std::fprintf(stderr, "ballmaze: unknown stage '%s'\n", o.stage.c_str());

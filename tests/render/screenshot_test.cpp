@@ -135,7 +135,8 @@ TEST_P(ScreenshotTest, SharedMaterialRecolourAndPngRoundTrip) {
     EXPECT_LT(p.r, p.g / 2);
 
     std::filesystem::create_directories(BALLMAZE_TEST_TMP);
-    std::string path = std::string(BALLMAZE_TEST_TMP) + "/render_scene.png";
+    // One file per parameter: ctest runs the instances in parallel.
+    std::string path = std::string(BALLMAZE_TEST_TMP) + "/render_scene_" + std::to_string(GetParam()) + ".png";
     std::filesystem::remove(path);
     ASSERT_TRUE(renderer_->Screenshot(path));
     SDL_Surface* img = IMG_Load(path.c_str());
