@@ -74,6 +74,8 @@ engine::Node* BuildFpsOverlay(engine::World& world) {
     return n;
 }
 
+Clock::time_point g_processStart;
+
 int RunWindowed(engine::World& world, engine::Window& window, const Options& o) {
     auto* finger = world.GetSystem<engine::Finger>();
     auto* ui = world.GetSystem<engine::UiSystem>();
@@ -85,7 +87,6 @@ int RunWindowed(engine::World& world, engine::Window& window, const Options& o) 
     const int frameLimit = o.frames > 0 ? o.frames : (screenshotMode ? 120 : -1);
     bool screenshotOk = false;
     auto last = Clock::now();
-    auto start = last;
     bool firstFrame = true;
     for (int frame = 1; !world.QuitRequested(); ++frame) {
         bool saveF12 = false;
@@ -119,7 +120,7 @@ int RunWindowed(engine::World& world, engine::Window& window, const Options& o) 
         world.Frame(dt, screenshotMode ? dt : realDt);
         uiRenderer.Draw(world, content.width, content.height);
         if (firstFrame) {
-            engine::Log::Info("first frame after ", MsSince(start), " ms");
+            engine::Log::Info("first frame after ", MsSince(g_processStart), " ms from start-up");
             firstFrame = false;
         }
         if (saveF12) {
@@ -150,6 +151,7 @@ int RunWindowed(engine::World& world, engine::Window& window, const Options& o) 
 } // namespace
 
 int Run(int argc, char** argv) {
+    g_processStart = Clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult pr = ParseOptions(args);
     if (!pr.error.empty()) {
