@@ -118,6 +118,7 @@ int RunWindowed(engine::World& world, engine::Window& window, const Options& o) 
         // Screenshots and benchmarks want the same picture on any machine: fixed steps there.
         float dt = screenshotMode ? 1.0f / 60.0f : static_cast<float>(std::min(realDt, 0.1));
         world.Frame(dt, screenshotMode ? dt : realDt);
+        uiRenderer.SetOrigin(content.x, content.y);
         uiRenderer.Draw(world, content.width, content.height);
         if (firstFrame) {
             engine::Log::Info("first frame after ", MsSince(g_processStart), " ms from start-up");

@@ -2,6 +2,7 @@
 // issues GL calls (with the UI renderer). Colours are authored in sRGB; shading runs in linear
 // light and converts back on output.
 #include "engine/render/renderer.h"
+#include "engine/render/gl_program.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -72,9 +73,9 @@ vec3 ShadeLit(vec3 base, vec3 N, vec3 V) {
     float ndl = dot(N, L);
     float wrap = clamp((ndl + 0.35) / 1.35, 0.0, 1.0);
     vec3 H = normalize(L + V);
-    float spec = pow(clamp(dot(N, H), 0.0, 1.0), 48.0) * 0.45 * step(0.0, ndl);
+    float specular = pow(clamp(dot(N, H), 0.0, 1.0), 48.0) * 0.45 * step(0.0, ndl);
     float rim = pow(1.0 - clamp(dot(N, V), 0.0, 1.0), 3.0) * 0.18;
-    return base * (uAmbient + uBallLightColor * wrap) + uBallLightColor * spec + vec3(rim);
+    return base * (uAmbient + uBallLightColor * wrap) + uBallLightColor * specular + vec3(rim);
 }
 )";
 
@@ -248,43 +249,8 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const std::string& src) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error("renderer: shader compile failed: ", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 GLuint Link(const char* vs, const char* fsBody) {
-    std::string fs = std::string("#version 330 core\n") + kCommonFs + fsBody;
-    GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
-    if (!v || !f) return 0;
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::Error("renderer: shader link failed: ", log);
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    return BuildGlProgram(vs, std::string("#version 330 core\n") + kCommonFs + fsBody, "renderer");
 }
 
 float ToLinear(float c) { return std::pow(std::max(c, 0.0f), 2.2f); }

@@ -1,6 +1,7 @@
 // UI drawing: one dynamic vertex buffer per frame, one draw call per run of items sharing a
 // texture and a clip rect, shapes evaluated per pixel as signed distances in screen pixels.
 #include "engine/render/ui_renderer.h"
+#include "engine/render/gl_program.h"
 
 #include <epoxy/gl.h>
 
@@ -173,22 +174,6 @@ void main() {
 }
 )";
 
-unsigned int Compile(GLenum type, const char* src) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error("ui: shader compile failed: ", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 bool SameClip(const UiDrawItem& a, const UiDrawItem& b) {
     return a.clip == b.clip && (!a.clip || a.clipRect == b.clipRect);
 }
@@ -203,29 +188,8 @@ bool UiRenderer::Init() {
     if (ready_) return true;
     if (failed_) return false;
     failed_ = true;
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        Log::Error("ui: shader link failed: ", log);
-        glDeleteProgram(program_);
-        program_ = 0;
-        return false;
-    }
+    program_ = BuildGlProgram(kVertexShader, kFragmentShader, "ui");
+    if (!program_) return false;
     locScreen_ = glGetUniformLocation(program_, "uScreen");
     locTex_ = glGetUniformLocation(program_, "uTex");
     locTextured_ = glGetUniformLocation(program_, "uTextured");
@@ -318,7 +282,7 @@ void UiRenderer::DrawList(const UiDrawList& list) {
         }
     }
 
-    glViewport(0, 0, list.screenWidth, list.screenHeight);
+    glViewport(originX_, originY_, list.screenWidth, list.screenHeight);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -342,7 +306,7 @@ void UiRenderer::DrawList(const UiDrawList& list) {
             glEnable(GL_SCISSOR_TEST);
             int x0 = static_cast<int>(std::floor(first.clipRect.x)), y0 = static_cast<int>(std::floor(first.clipRect.y));
             int x1 = static_cast<int>(std::ceil(first.clipRect.z)), y1 = static_cast<int>(std::ceil(first.clipRect.w));
-            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+            glScissor(originX_ + x0, originY_ + y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }

@@ -28,6 +28,11 @@ public:
     // Draws every active canvas of `world` onto the bound framebuffer of the given pixel size.
     // Call after the 3D renderer each frame. Leaves depth testing off and blending on.
     void Draw(World& world, int screenWidth, int screenHeight);
+    // Where the drawn area starts inside the framebuffer (a pillarboxed window), in pixels.
+    void SetOrigin(int x, int y) {
+        originX_ = x;
+        originY_ = y;
+    }
     // Draws a prepared list (Draw builds one through the UI library's hook).
     void DrawList(const UiDrawList& list);
 
@@ -53,6 +58,7 @@ private:
     std::unordered_map<uint64_t, Texture> textures_;
     uint64_t frame_ = 0;
     UiDrawList list_;
+    int originX_ = 0, originY_ = 0;
     int drawCalls_ = 0;
     int quads_ = 0;
 };
