@@ -18,6 +18,7 @@
 #include "game/host/android_helper.h"
 #include "game/level/camera_move.h"
 #include "game/level/level_manager.h"
+#include "game/level/material_manager.h"
 #include "game/level/skin_manager.h"
 #include "game/publisher/publisher_kit.h"
 #include "game/screens/screens.h"
@@ -36,23 +37,6 @@ public:
         return pools.back().get();
     }
 };
-
-// Until the skin catalogue data exists: one plain ball skin.
-engine::ObjectPool::Template PlainBall() {
-    auto sphere = engine::Mesh::Sphere(0.5f, 16, 12);
-    auto material = engine::MakeMaterial(engine::ShaderKind::Lit, {0.98f, 0.36f, 0.42f}, "ball");
-    return [sphere, material](World& w, Node* parent) {
-        Node* ball = w.CreateNode("Ball", parent);
-        ball->SetTag("Ball");
-        auto* rb = ball->AddComponent<engine::RigidBody>();
-        rb->SetDetection(engine::CollisionDetection::Continuous);
-        ball->AddComponent<engine::CircleCollider>(0.1f);
-        Node* skin = w.CreateNode("Skin", ball);
-        skin->SetLocalScale({0.2f, 0.2f, 0.2f});
-        skin->AddComponent<engine::MeshRenderer>(sphere, material);
-        return ball;
-    };
-}
 
 template <typename T>
 T* Screen(World& w, Node* parent, const std::string& name) {
@@ -105,8 +89,9 @@ void BuildMain(World& w, const StageOptions& o) {
     }
     w.CreateNode("HapticManager", root)->AddComponent<HapticManager>();
 
-    auto* skins = w.CreateNode("SkinManager", root)->AddComponent<SkinManager>();
-    skins->Balls.push_back(SkinBallItem{"Default", PlainBall(), {}, {1, 1, 1}, true});
+    // Themes, materials and the skin catalogue from assets/ (after the lights they turn).
+    Looks looks = BuildLooks(w, root);
+    SkinManager* skins = looks.skins;
 
     Node* dynamic = w.CreateNode("DynamicObjects", root);
     auto* levels = w.CreateNode("LevelManager", root)->AddComponent<LevelManager>();
@@ -129,7 +114,8 @@ void BuildMain(World& w, const StageOptions& o) {
     gm->shopScreen = Screen<ShopScreen>(w, screens, "ShopScreen");
     gm->noGoldScreen = Screen<NoGoldScreen>(w, screens, "NoGoldScreen");
     gm->userInfoScreen = Screen<UserInfoScreen>(w, screens, "UserInfoScreen");
-    for (auto& s : skins->Balls) gm->shopScreen->Page1Items.push_back(s.Name);
+    gm->shopScreen->Page1Items = skins->ShopPages[0];
+    gm->shopScreen->Page2Items = skins->ShopPages[1];
     gm->MainCam = camNode;
     gm->BallsPool = ballsPool;
     gm->SubEffectPool = subPool;

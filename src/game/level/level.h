@@ -1,17 +1,78 @@
-// The level being played: its ball counters, targets and maze controller.
+// The level being played: its design values (targets, containers, camera placement), the ball
+// counters, the level's own fill counter, the star progress shown by the game screen and the
+// delayed end of the level.
 #pragma once
-#include "engine/core/component.h"
+#include <string>
 
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class WorldText;
+class MeshRenderer;
+} // namespace engine
 class RotateController;
+class CounterBG;
+
+// Which star a fill count works on and how far it is (not clamped: passes 1 beyond the target).
+struct StarProgress {
+    int star = 0;          // 0, 1 or 2
+    float progress = 0;
+};
 
 class Level : public engine::Component {
 public:
+    // Design values, in the order the level record declares them.
+    engine::Node* BallsIn = nullptr;     // balls live under it while in the level
+    engine::Node* BallsOut = nullptr;    // balls move here when they leave a maze space
+    engine::Node* Bucket = nullptr;      // the bucket's root node (its height drives the camera floor)
+    engine::Node* BallTemplate = nullptr;  // not read by the game
+    engine::WorldText* Counter = nullptr;  // "filled/target" label
+    CounterBG* counterBG = nullptr;        // plate behind the label, stretched to the text
+    RotateController* Controller = nullptr;
     int StartBallsAmount = 3;
     int CompleteAmount = 10;
-    int PerfectAmount = 20;
-    RotateController* Controller = nullptr;
-    int TotalCount = 0;
-    int TotalFillCount = 0;
-    bool Completed = false;
-    int FilledStarCount = 0;
+    int PerfectAmount = 20;  // must exceed CompleteAmount
+    engine::Vec3 CamPosition{0, 0, -14};
+    engine::Quat CamRotation{1, 0, 0, 0};
+    engine::MeshRenderer* Stand = nullptr;
+
+    // Run-time state.
+    int TotalCount = 0;       // balls that count: spawned minus lost or divided away
+    int TotalFillCount = 0;   // balls that reached the bucket, each once
+    bool Completed = false;   // TotalFillCount reached CompleteAmount
+    int FilledStarCount = 0;  // raised by the game screen
+    float completeTimer = 0;  // seconds since the last fill, once Completed
+    bool completeBtnsShowed = false;
+    float bossLevelCompleteTimer = 0;
+    bool bossLevelCompleted = false;
+    bool isBossLevel = false;  // the generator's flag, copied when the level starts
+
+    // Seconds from the last ball being accounted for to the end call.
+    static constexpr float kCompleteDelay = 2.0f;
+    static constexpr float kFailDelay = 1.6f;
+    // A completed level shows its buttons this long after the last fill; a boss level then ends
+    // by itself after kBossCompleteDelay more without a fill.
+    static constexpr float kCompleteButtonsDelay = 2.0f;
+    static constexpr float kBossCompleteDelay = 1.0f;
+
+    // A ball entered the bucket's fill zone; filledBefore: it was counted already.
+    void OnFillBucket(bool filledBefore);
+    // After a ball was lost or divided away: schedules the end once no ball is left in play.
+    void StageCheck();
+    void AddTotal();
+    void SubtractTotal();
+
+    // The star and its progress for F balls in the bucket against targets C and P (P > C).
+    static StarProgress ComputeStarProgress(int completeAmount, int perfectAmount, int filled);
+    // The counter's text and its plate's width rule.
+    static std::string CounterText(int filled, int completeAmount);
+    static float CounterPlateScale(const std::string& text);
+
+    void Start() override;
+    void Update(float dt) override;
+
+private:
+    void UpdateCounter();
+    void ScheduleEnd();
 };

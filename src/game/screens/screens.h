@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 using CloseCallback = std::function<void()>;
 
@@ -24,6 +25,12 @@ public:
     void SetLevel(int level) { shownLevel = level; }
     void SetBalls(int balls) { shownBalls = balls; }
     void SetProgress(float progress) { shownProgress = progress; }
+    // Stand-ins for the level record's calls until the screen's animations exist.
+    bool completeBtnsShown = false;
+    void ShowCompleteLevelBtns() { completeBtnsShown = true; }
+    struct StarFill { int star = -1; float progress = 0; engine::Vec3 position{0, 0, 0}; };
+    StarFill lastStarFill;
+    void FillStarEffect(int star, float progress, const engine::Vec3& position) { lastStarFill = {star, progress, position}; }
 };
 
 class CompleteLevelScreen : public engine::Component {

@@ -1,0 +1,118 @@
+// Level progress: ball counters, the fill counter label, star progress and the delayed level end.
+#include "game/level/level.h"
+
+#include "engine/core/node.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/render/render_components.h"
+#include "engine/tween/tween_manager.h"
+#include "game/balls/counter_bg.h"
+#include "game/flow/game_manager.h"
+#include "game/level/camera_move.h"
+#include "game/level/level_manager.h"
+#include "game/level/material_manager.h"
+#include "game/screens/screens.h"
+
+namespace {
+GameScreen* Screen() {
+    GameManager* gm = GameManager::instance();
+    return gm ? gm->gameScreen : nullptr;
+}
+} // namespace
+
+StarProgress Level::ComputeStarProgress(int c, int p, int f) {
+    int t = (p - c) / 2;
+    float ff = static_cast<float>(f);
+    if (f <= c) return {0, c != 0 ? ff / static_cast<float>(c) : 1.0f};
+    if (f <= c + t) return {1, static_cast<float>(f - c) / static_cast<float>(t)};
+    int rest = p - c - t;
+    // A template with P <= C is rejected by the loader; keep a broken one from dividing by zero.
+    if (rest <= 0) return {2, 1.0f};
+    return {2, static_cast<float>(f - c - t) / static_cast<float>(rest)};
+}
+
+std::string Level::CounterText(int filled, int completeAmount) {
+    return std::to_string(filled) + "/" + std::to_string(completeAmount);
+}
+
+float Level::CounterPlateScale(const std::string& text) { return 0.2f + 0.25f * static_cast<float>(text.size()); }
+
+void Level::Start() {
+    GameManager* gm = GameManager::instance();
+    if (gm && gm->MainCam) gm->MainCam->SetPositionAndRotation(CamPosition, CamRotation);
+    UpdateCounter();
+    if (MaterialManager* mm = MaterialManager::instance(); mm && Stand) mm->ApplyStandMaterials(Stand->GetNode());
+    if (gm && gm->cameraMove && Bucket) gm->cameraMove->PosYLimitUpdate(Bucket->Position().y);
+    LevelManager* lm = LevelManager::instance();
+    isBossLevel = lm && lm->isBossLevel;
+}
+
+void Level::UpdateCounter() {
+    std::string text = CounterText(TotalFillCount, CompleteAmount);
+    if (Counter) Counter->SetText(text);
+    if (counterBG) counterBG->SetScaleX(CounterPlateScale(text));
+}
+
+void Level::AddTotal() {
+    TotalCount += 1;
+    if (GameScreen* s = Screen()) s->SetBalls(TotalCount);
+}
+
+void Level::SubtractTotal() {
+    TotalCount -= 1;
+    if (GameScreen* s = Screen()) s->SetBalls(TotalCount);
+}
+
+void Level::ScheduleEnd() {
+    // Each check that finds every ball accounted for schedules its own call; the game manager
+    // guards against completing (and failing) twice.
+    bool completed = Completed;
+    engine::TweenManager::Of(GetWorld())
+        .NewSequence()
+        .AppendInterval(completed ? kCompleteDelay : kFailDelay)
+        .SetTarget(this)
+        .OnComplete([completed] {
+            GameManager* gm = GameManager::instance();
+            if (!gm) return;
+            if (completed)
+                gm->CompleteLevel();
+            else
+                gm->FailLevel();
+        });
+}
+
+void Level::OnFillBucket(bool filledBefore) {
+    bossLevelCompleteTimer = 0;
+    completeTimer = 0;
+    if (!filledBefore) TotalFillCount += 1;
+    UpdateCounter();
+    if (TotalFillCount >= CompleteAmount && !Completed) {
+        Completed = true;
+        if (GameScreen* s = Screen()) s->ShowCompleteLevelBtns();
+    }
+    if (TotalFillCount == TotalCount) ScheduleEnd();
+
+    engine::Vec3 bucketPos = Bucket ? Bucket->Position() : GetNode()->Position();
+    float side = engine::Random::Shared().Range(-0.5f, 0.5f);
+    engine::Vec3 effectPos = bucketPos + engine::Vec3(0, 1.4f, 0) + side * engine::Vec3(-1, 0, 0);
+    StarProgress sp = ComputeStarProgress(CompleteAmount, PerfectAmount, TotalFillCount);
+    if (GameScreen* s = Screen()) s->FillStarEffect(sp.star, sp.progress, effectPos);
+}
+
+void Level::StageCheck() {
+    if (TotalCount - TotalFillCount <= 0) ScheduleEnd();
+}
+
+void Level::Update(float dt) {
+    if (Completed && !completeBtnsShowed) {
+        completeTimer += dt;
+        if (completeTimer > kCompleteButtonsDelay) completeBtnsShowed = true;
+    }
+    if (isBossLevel && completeBtnsShowed && !bossLevelCompleted) {
+        bossLevelCompleteTimer += dt;
+        if (bossLevelCompleteTimer > kBossCompleteDelay) {
+            bossLevelCompleted = true;
+            if (GameManager* gm = GameManager::instance()) gm->CompleteLevel();
+        }
+    }
+}

@@ -1,0 +1,290 @@
+// Level builder: one level template becomes the level's node tree under DynamicObjects.
+#include "game/level/level_builder.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_components.h"
+#include "game/balls/counter_bg.h"
+#include "game/balls/rotate_controller.h"
+#include "game/level/level.h"
+#include "game/level/material_manager.h"
+
+namespace {
+using engine::MaterialPtr;
+using engine::Node;
+using engine::Vec2;
+using engine::Vec3;
+using engine::World;
+
+// Labels sit just in front of the piece they name (the camera is on the negative z side).
+constexpr float kPieceDepth = 0.3f;
+constexpr float kLabelZ = -kPieceDepth * 0.5f - 0.02f;
+
+std::function<LevelMaterials()>& Source() {
+    static std::function<LevelMaterials()> source;
+    return source;
+}
+
+LevelMaterials CurrentMaterials() {
+    LevelMaterials m = NeutralLevelMaterials();
+    if (Source())
+        m = Source()();
+    else if (MaterialManager* mm = MaterialManager::instance())
+        m = mm->ForLevelBuild();
+    const LevelMaterials& n = NeutralLevelMaterials();
+    // A provider may leave slots empty: those stay neutral.
+    if (!m.mazeFront) m.mazeFront = n.mazeFront;
+    if (!m.mazeSide) m.mazeSide = n.mazeSide;
+    if (!m.mazeCap) m.mazeCap = n.mazeCap;
+    if (!m.bucket) m.bucket = n.bucket;
+    if (!m.stand) m.stand = n.stand;
+    if (!m.chain) m.chain = n.chain;
+    if (!m.byValue) m.byValue = n.byValue;
+    m.byValue = [provided = m.byValue, neutral = n.byValue](int value) {
+        MaterialPtr p = provided(value);
+        return p ? p : neutral(value);
+    };
+    return m;
+}
+
+const std::shared_ptr<engine::Mesh>& UnitBox() {
+    static const std::shared_ptr<engine::Mesh> box = engine::Mesh::Box({1, 1, 1});
+    return box;
+}
+
+Node* Place(World& w, const std::string& name, Node* parent, Vec2 p, float angle = 0, float z = 0) {
+    Node* n = w.CreateNode(name, parent);
+    n->SetLocalPosition({p.x, p.y, z});
+    if (angle != 0) n->SetLocalEuler({0, 0, angle});
+    return n;
+}
+
+engine::MeshRenderer* BoxVisual(World& w, Node* parent, Vec2 size, float depth, MaterialPtr m, Vec2 offset = {0, 0}) {
+    Node* v = Place(w, "Visual", parent, offset);
+    v->SetLocalScale({size.x, size.y, depth});
+    return v->AddComponent<engine::MeshRenderer>(UnitBox(), std::move(m));
+}
+
+engine::WorldText* Label(World& w, Node* parent, const std::string& text, float size, Vec2 offset = {0, 0}) {
+    Node* n = Place(w, "Text", parent, offset, 0, kLabelZ);
+    auto* t = n->AddComponent<engine::WorldText>();
+    t->SetText(text);
+    t->SetSize(size);
+    t->SetOutline({0.1f, 0.1f, 0.15f, 1}, 4);
+    return t;
+}
+
+Node* Trigger(World& w, const std::string& name, const char* tag, Node* parent, Vec2 p, Vec2 size, float angle = 0) {
+    Node* n = Place(w, name, parent, p, angle);
+    n->SetTag(tag);
+    n->AddComponent<engine::BoxCollider>(size)->SetTrigger(true);
+    return n;
+}
+
+void BuildWall(World& w, Node* maze, const WallShape& shape, size_t index, float depth, const LevelMaterials& m,
+               LevelLayout& layout) {
+    Node* n = w.CreateNode("Wall " + std::to_string(index), maze);
+    std::vector<Vec2> outline = WallOutline(shape);
+    if (auto mesh = engine::Mesh::Extrude(outline, depth)) {
+        auto* r = n->AddComponent<engine::MeshRenderer>(mesh, m.mazeFront);
+        r->SetSharedMaterial(1, m.mazeSide);
+        r->SetSharedMaterial(2, m.mazeCap);
+        layout.mazeRenderers.push_back(r);
+    } else {
+        engine::Log::Warning("level builder: wall ", index, " could not be triangulated");
+    }
+    auto pieces = WallConvexPieces(shape);
+    if (pieces.empty()) {
+        n->AddComponent<engine::EdgeChainCollider>(outline, true);
+        return;
+    }
+    for (auto& p : pieces) n->AddComponent<engine::PolygonCollider>(std::move(p));
+}
+
+void BuildMaze(World& w, Node* root, const LevelTemplate& t, const LevelMaterials& m, LevelLayout& layout) {
+    Node* maze = Place(w, "Maze", root, t.maze.pivot);
+    layout.maze = maze;
+    for (size_t i = 0; i < t.maze.walls.size(); ++i) BuildWall(w, maze, t.maze.walls[i], i, t.maze.depth, m, layout);
+    Node* space = Place(w, "MazeSpace", maze, {0, 0});
+    space->SetTag(level_tags::kMazeSpace);
+    space->AddComponent<engine::CircleCollider>(t.maze.spaceRadius)->SetTrigger(true);
+    layout.mazeSpace = space;
+    auto* c = maze->AddComponent<RotateController>();
+    c->Target = maze;
+    c->Space = t.maze.controller.Space;
+    c->Axis = t.maze.controller.Axis;
+    c->ScaleByTime = t.maze.controller.ScaleByTime;
+    layout.controller = c;
+}
+
+LevelPiece* Piece(World& w, Node* root, const std::string& name, const char* tag, const PlacedBox& box,
+                  LevelPiece::Kind kind, MaterialPtr material) {
+    Node* n = Trigger(w, name, tag, root, box.position, box.size, box.angle);
+    auto* p = n->AddComponent<LevelPiece>();
+    p->kind = kind;
+    p->trigger = n;
+    p->visual = BoxVisual(w, n, box.size, kPieceDepth, std::move(material));
+    return p;
+}
+
+void BuildPieces(World& w, Node* root, const LevelTemplate& t, const LevelMaterials& m, LevelLayout& layout) {
+    for (size_t i = 0; i < t.multiplicators.size(); ++i) {
+        const auto& mt = t.multiplicators[i];
+        auto* p = Piece(w, root, "Multiplicator " + std::to_string(i), level_tags::kMultiplicator, mt.box,
+                        LevelPiece::Kind::Multiplicator, m.byValue(mt.Value));
+        p->Value = mt.Value;
+        p->isMoveX = mt.isMoveX;
+        p->MoveTime = mt.MoveTime;
+        p->moveRange = mt.moveRange;
+        p->label = mt.label;
+        p->text = Label(w, p->GetNode(), mt.label, std::min(0.45f, mt.box.size.y * 1.6f + 0.15f));
+        layout.multiplicators.push_back(p->GetNode());
+    }
+    for (size_t i = 0; i < t.divideGates.size(); ++i) {
+        const auto& g = t.divideGates[i];
+        auto* p = Piece(w, root, "DivideGate " + std::to_string(i), level_tags::kDivideGate, g.box,
+                        LevelPiece::Kind::DivideGate, m.byValue(-1));
+        p->label = g.label;
+        p->text = Label(w, p->GetNode(), g.label, 0.4f);
+        layout.divideGates.push_back(p->GetNode());
+    }
+    for (size_t i = 0; i < t.subGates.size(); ++i) {
+        const auto& g = t.subGates[i];
+        auto* p = Piece(w, root, "SubGate " + std::to_string(i), level_tags::kSubGate, g.box,
+                        LevelPiece::Kind::SubGate, m.byValue(-1));
+        p->Value = g.Value;
+        p->label = "-" + std::to_string(g.Value);
+        p->text = Label(w, p->GetNode(), p->label, 0.4f);
+        layout.subGates.push_back(p->GetNode());
+    }
+    for (size_t i = 0; i < t.chains.size(); ++i) {
+        const auto& c = t.chains[i];
+        // The links are solid: they hold the stream until the chain opens.
+        Node* n = Place(w, "Chain " + std::to_string(i), root, c.box.position, c.box.angle);
+        n->SetTag(level_tags::kChain);
+        n->AddComponent<engine::BoxCollider>(c.box.size);
+        auto* p = n->AddComponent<LevelPiece>();
+        p->kind = LevelPiece::Kind::Chain;
+        p->UnlockNumber = c.UnlockNumber;
+        p->label = "0/" + std::to_string(c.UnlockNumber);
+        p->visual = BoxVisual(w, n, c.box.size, kPieceDepth * 0.6f, m.chain);
+        p->trigger = Trigger(w, "ChainTrigger", level_tags::kChainTrigger, n,
+                             {0, c.box.size.y * 0.5f + c.triggerHeight * 0.5f}, {c.box.size.x, c.triggerHeight});
+        p->text = Label(w, n, p->label, 0.35f, {0, -c.box.size.y * 0.5f - 0.3f});
+        layout.chains.push_back(n);
+    }
+    if (t.finishSpace)
+        layout.finishSpace = Trigger(w, "FinishSpace", level_tags::kFinishSpace, root, t.finishSpace->position,
+                                     t.finishSpace->size, t.finishSpace->angle);
+    if (t.outOfPlay)
+        layout.outOfPlay = Trigger(w, "OutOfPlay", level_tags::kOutOfPlay, root, t.outOfPlay->position,
+                                   t.outOfPlay->size, t.outOfPlay->angle);
+}
+
+void BuildBucket(World& w, Node* root, const LevelTemplate& t, const LevelMaterials& m, LevelLayout& layout) {
+    const BucketTemplate& b = t.bucket;
+    float hw = b.size.x * 0.5f, h = b.size.y, wall = b.wall;
+    Node* bucket = Place(w, "Bucket", root, b.position);
+    bucket->SetTag(level_tags::kBucketShake);
+    struct Part { Vec2 offset, size; };
+    const Part parts[] = {{{-hw + wall * 0.5f, h * 0.5f}, {wall, h}},
+                          {{hw - wall * 0.5f, h * 0.5f}, {wall, h}},
+                          {{0, wall * 0.5f}, {b.size.x, wall}}};
+    for (const Part& p : parts) {
+        auto* c = bucket->AddComponent<engine::BoxCollider>(p.size);
+        c->SetOffset(p.offset);
+        BoxVisual(w, bucket, p.size, 0.8f, m.bucket, p.offset);
+    }
+    Vec2 inner{b.size.x - 2 * wall, h - wall};
+    Vec2 innerCentre{0, wall + inner.y * 0.5f};
+    layout.fillTrigger = Trigger(w, "FillTrigger", level_tags::kBucketFill, bucket, innerCentre, inner);
+    layout.bucketDestroyTrigger =
+        Trigger(w, "DestroyTrigger", level_tags::kBucketDestroy, bucket, innerCentre, inner);
+    layout.bucketDestroyTrigger->SetActive(false);
+    layout.bucket = bucket;
+
+    if (b.standHeight > 0) {
+        Node* stand = Place(w, "Stand", root, {b.position.x, b.position.y - b.standHeight * 0.5f});
+        stand->AddComponent<engine::BoxCollider>(Vec2{b.standWidth, b.standHeight});
+        layout.standRenderer = BoxVisual(w, stand, {b.standWidth, b.standHeight}, 0.6f, m.stand);
+        layout.stand = stand;
+    }
+
+    Node* counter = Place(w, "Counter", root, t.counter.position, 0, -0.45f);
+    layout.counter = counter;
+    layout.counterText = counter->AddComponent<engine::WorldText>();
+    layout.counterText->SetText("0/" + std::to_string(t.CompleteAmount));
+    layout.counterText->SetSize(t.counter.size);
+    layout.counterText->SetOutline({0.1f, 0.1f, 0.15f, 1}, 4);
+    // The plate behind the text, stretched to it (0.2 + 0.25 per character) by its CounterBG.
+    Node* plate = Place(w, "CounterBG", counter, {0, 0}, 0, 0.02f);
+    Node* body = w.CreateNode("Body", plate);
+    auto* sprite = body->AddComponent<engine::SpriteRenderer>();
+    sprite->shape = engine::SpriteShape::RoundedRect;
+    sprite->faceCamera = false;
+    sprite->color = {0.1f, 0.1f, 0.15f, 0.55f};
+    sprite->size = {t.counter.size / 0.5f, t.counter.size * 1.3f};
+    auto* bg = plate->AddComponent<CounterBG>();
+    bg->Body = body;
+    bg->ReadWidths();
+    bg->SetScaleX(0.2f + 0.25f * static_cast<float>(layout.counterText->Text().size()));
+    layout.counterPlate = bg;
+    layout.counterBG = plate;
+}
+
+void FillLevel(Level& l, const LevelTemplate& t, const LevelLayout& b) {
+    l.BallsIn = b.ballsIn;
+    l.BallsOut = b.ballsOut;
+    l.Bucket = b.bucket;
+    l.Counter = b.counterText;
+    l.counterBG = b.counterPlate;
+    l.Controller = b.controller;
+    l.StartBallsAmount = t.StartBallsAmount;
+    l.CompleteAmount = t.CompleteAmount;
+    l.PerfectAmount = t.PerfectAmount;
+    l.CamPosition = t.CamPosition;
+    l.CamRotation = engine::FromEuler(t.CamRotation);
+    l.Stand = b.standRenderer;
+}
+} // namespace
+
+const LevelMaterials& NeutralLevelMaterials() {
+    static const LevelMaterials m = [] {
+        LevelMaterials n;
+        n.mazeFront = engine::MakeMaterial(engine::ShaderKind::Toon, {0.55f, 0.62f, 0.95f}, "MazeFront");
+        n.mazeSide = engine::MakeMaterial(engine::ShaderKind::Toon, {0.36f, 0.40f, 0.75f}, "MazeSide");
+        n.mazeCap = engine::MakeMaterial(engine::ShaderKind::Toon, {0.75f, 0.80f, 1.0f}, "MazeCap");
+        n.bucket = engine::MakeMaterial(engine::ShaderKind::Toon, {0.92f, 0.92f, 0.96f}, "Bucket");
+        n.stand = engine::MakeMaterial(engine::ShaderKind::Toon, {0.45f, 0.45f, 0.55f}, "Stand");
+        n.chain = engine::MakeMaterial(engine::ShaderKind::Toon, {0.70f, 0.70f, 0.72f}, "Chain");
+        auto gate = engine::MakeMaterial(engine::ShaderKind::Toon, {0.95f, 0.30f, 0.30f}, "Gate");
+        auto bar = engine::MakeMaterial(engine::ShaderKind::Toon, {0.30f, 0.85f, 0.45f}, "Multiplicator");
+        n.byValue = [gate, bar](int value) { return value < 0 ? gate : bar; };
+        return n;
+    }();
+    return m;
+}
+
+void SetLevelMaterialSource(std::function<LevelMaterials()> source) { Source() = std::move(source); }
+
+Level* BuildLevelFromTemplate(World& w, const LevelTemplate& t, Node* dynamicObjects) {
+    LevelMaterials m = CurrentMaterials();
+    Node* root = w.CreateNode(t.name.empty() ? std::string("Level") : t.name, dynamicObjects);
+    root->SetLocalPosition(t.position);
+    root->SetLocalEuler(t.rotation);
+    auto* layout = root->AddComponent<LevelLayout>();
+    layout->source = &t;
+    layout->ballsIn = w.CreateNode("BallsIn", root);
+    layout->ballsOut = w.CreateNode("BallsOut", root);
+    BuildMaze(w, root, t, m, *layout);
+    BuildPieces(w, root, t, m, *layout);
+    BuildBucket(w, root, t, m, *layout);
+    auto* level = root->AddComponent<Level>();
+    layout->level = level;
+    FillLevel(*level, t, *layout);
+    return level;
+}

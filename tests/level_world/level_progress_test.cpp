@@ -1,0 +1,241 @@
+// Level progress on the real main stage: star progress, the counter, the delayed end of a level
+// on the simulated clock, the boss level's own end, start balls, clearing and the ball buff.
+#include <gtest/gtest.h>
+
+#include "engine/core/node.h"
+#include "engine/render/render_components.h"
+#include "flow/flow_fixture.h"
+#include "game/balls/counter_bg.h"
+#include "game/level/level_builder.h"
+#include "game/screens/screens.h"
+
+namespace {
+std::string Db(const std::string& name) { return FlowTempDir("level-world-" + name) + "/progress.db"; }
+
+// The booted level, its balls not yet counting by themselves: the test sets the totals.
+Level& Prepared(GameRun& run, int total, int complete, int perfect) {
+    Level* lv = run.level();
+    EXPECT_NE(lv, nullptr);
+    lv->TotalCount = total;
+    lv->CompleteAmount = complete;
+    lv->PerfectAmount = perfect;
+    return *lv;
+}
+} // namespace
+
+TEST(LevelProgress, StarProgressTable) {
+    struct Case {
+        int c, p, f;
+        int star;
+        float progress;
+    };
+    const Case cases[] = {
+        {30, 50, 15, 0, 0.5f}, {30, 50, 30, 0, 1.0f}, {30, 50, 35, 1, 0.5f}, {30, 50, 40, 1, 1.0f},
+        {30, 50, 45, 2, 0.5f}, {30, 50, 50, 2, 1.0f}, {30, 50, 60, 2, 2.0f},  // not clamped
+        {30, 31, 31, 2, 1.0f},                                                // t = 0: star 1 skipped
+        {10, 13, 11, 1, 1.0f}, {10, 13, 12, 2, 0.5f},                         // t = 1, odd difference
+        {30, 50, 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        StarProgress s = Level::ComputeStarProgress(c.c, c.p, c.f);
+        EXPECT_EQ(s.star, c.star) << c.c << "/" << c.p << " F=" << c.f;
+        EXPECT_FLOAT_EQ(s.progress, c.progress) << c.c << "/" << c.p << " F=" << c.f;
+    }
+}
+
+TEST(LevelProgress, CounterTextAndPlateWidth) {
+    struct Case {
+        int filled, target;
+        std::string text;
+        float scale;
+    };
+    const Case cases[] = {{5, 30, "5/30", 1.2f}, {10, 12, "10/12", 1.45f}, {3, 5, "3/5", 0.95f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Level::CounterText(c.filled, c.target), c.text);
+        EXPECT_FLOAT_EQ(Level::CounterPlateScale(c.text), c.scale);
+    }
+}
+
+TEST(LevelProgress, FillsUpdateCounterStarsAndCompletionOnce) {
+    GameRun run(Db("fills"), false);
+    Level& lv = Prepared(run, 40, 30, 50);
+    GameScreen* screen = run.gm().gameScreen;
+    ASSERT_NE(lv.Counter, nullptr);
+    ASSERT_NE(lv.counterBG, nullptr);
+    ASSERT_NE(lv.Bucket, nullptr);
+    for (int i = 0; i < 5; ++i) lv.OnFillBucket(false);
+    EXPECT_EQ(lv.Counter->Text(), "5/30");
+    EXPECT_FLOAT_EQ(lv.counterBG->Body->LocalScale().x, 1.2f);
+    EXPECT_EQ(screen->lastStarFill.star, 0);
+    EXPECT_FLOAT_EQ(screen->lastStarFill.progress, 5.0f / 30.0f);
+    // The star effect rises above the bucket, up to half a unit to either side.
+    engine::Vec3 bucket = lv.Bucket->Position();
+    EXPECT_NEAR(screen->lastStarFill.position.y, bucket.y + 1.4f, 1e-4f);
+    EXPECT_LE(std::abs(screen->lastStarFill.position.x - bucket.x), 0.5f + 1e-4f);
+
+    // A ball counted before refreshes but does not count again.
+    lv.completeTimer = 1.5f;
+    lv.OnFillBucket(true);
+    EXPECT_EQ(lv.TotalFillCount, 5);
+    EXPECT_EQ(lv.completeTimer, 0.0f);
+
+    for (int i = 0; i < 24; ++i) lv.OnFillBucket(false);
+    EXPECT_FALSE(lv.Completed);
+    EXPECT_FALSE(screen->completeBtnsShown);
+    lv.OnFillBucket(false);
+    EXPECT_TRUE(lv.Completed);
+    EXPECT_TRUE(screen->completeBtnsShown);
+    EXPECT_EQ(lv.Counter->Text(), "30/30");
+    // Completion alone does not end a regular level while balls are in play.
+    run.Seconds(5);
+    EXPECT_FALSE(run.gm().LevelCompleted);
+    EXPECT_TRUE(lv.completeBtnsShowed);
+}
+
+TEST(LevelProgress, LastBallCompletesAfterTwoSecondsOrFailsAfterOnePointSix) {
+    struct Case {
+        const char* what;
+        int total, complete;
+        double before, after;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"target reached", 3, 2, 1.9, 2.1, true},
+        {"target missed", 2, 5, 1.5, 1.7, false},
+    };
+    for (const Case& c : cases) {
+        GameRun run(Db(c.completes ? "end-complete" : "end-fail"), false);
+        Level& lv = Prepared(run, c.total, c.complete, c.complete + 10);
+        for (int i = 0; i < c.total; ++i) lv.OnFillBucket(false);
+        run.Seconds(c.before);
+        EXPECT_FALSE(run.gm().LevelCompleted) << c.what;
+        EXPECT_FALSE(run.gm().FailedThisLevel()) << c.what;
+        run.Seconds(c.after - c.before);
+        EXPECT_EQ(run.gm().LevelCompleted, c.completes) << c.what;
+        EXPECT_EQ(run.gm().FailedThisLevel(), !c.completes) << c.what;
+    }
+}
+
+TEST(LevelProgress, StageCheckEndsOnlyWhenNoBallIsLeft) {
+    GameRun run(Db("stagecheck"), false);
+    Level& lv = Prepared(run, 5, 2, 12);
+    lv.OnFillBucket(false);
+    lv.OnFillBucket(false);
+    lv.StageCheck();  // three balls still in play
+    run.Seconds(3);
+    EXPECT_FALSE(run.gm().LevelCompleted);
+    lv.TotalCount = 2;  // the others were lost
+    lv.StageCheck();
+    run.Seconds(1.9);
+    EXPECT_FALSE(run.gm().LevelCompleted);
+    run.Seconds(0.2);
+    EXPECT_TRUE(run.gm().LevelCompleted);
+}
+
+TEST(LevelProgress, ResetCancelsAPendingEnd) {
+    GameRun run(Db("reset"), false);
+    Level& lv = Prepared(run, 1, 5, 10);
+    lv.OnFillBucket(false);
+    run.Seconds(1.0);
+    run.gm().Reset();
+    run.Seconds(2.0);
+    EXPECT_FALSE(run.gm().FailedThisLevel());
+}
+
+TEST(LevelProgress, BossLevelEndsByItsOwnTimerAfterTheLastFill) {
+    GameRun run(Db("boss"), false);
+    Level& lv = Prepared(run, 50, 2, 20);
+    run.Seconds(0.1);
+    lv.isBossLevel = true;  // level 1 is no boss level; the timer rule is what is tested
+    lv.OnFillBucket(false);
+    lv.OnFillBucket(false);
+    // 2 s until the buttons count as shown, then 1 s more without a fill.
+    run.Seconds(2.9);
+    EXPECT_FALSE(run.gm().LevelCompleted);
+    EXPECT_TRUE(lv.completeBtnsShowed);
+    lv.OnFillBucket(false);  // restarts the last second
+    run.Seconds(0.9);
+    EXPECT_FALSE(run.gm().LevelCompleted);
+    run.Seconds(0.2);
+    EXPECT_TRUE(run.gm().LevelCompleted);
+    EXPECT_TRUE(lv.bossLevelCompleted);
+}
+
+TEST(LevelProgress, StartMovesTheCameraAndCopiesTheBossFlag) {
+    GameRun run(Db("start"), false);
+    Level* lv = run.level();
+    ASSERT_NE(lv, nullptr);
+    LevelManager* lm = LevelManager::instance();
+    EXPECT_EQ(lv->isBossLevel, lm->isBossLevel);
+    engine::Vec3 cam = run.gm().MainCam->Position();
+    EXPECT_NEAR(cam.x, lv->CamPosition.x, 1e-4f);
+    EXPECT_NEAR(cam.y, lv->CamPosition.y, 1e-4f);
+    EXPECT_NEAR(cam.z, lv->CamPosition.z, 1e-4f);
+    EXPECT_EQ(lv->Counter->Text(), "0/" + std::to_string(lv->CompleteAmount));
+}
+
+TEST(LevelGeneratorOnStage, StartBallsClearingAndBallBuff) {
+    GameRun run(Db("balls"), false);
+    LevelManager* lm = LevelManager::instance();
+    engine::ObjectPool* pool = run.gm().BallsPool;
+    ASSERT_NE(run.level(), nullptr);
+    EXPECT_GT(pool->TakenCount(), 0u);
+
+    lm->ClearLevel();
+    EXPECT_EQ(pool->TakenCount(), 0u);
+    EXPECT_EQ(lm->CurrentLevel, nullptr);
+    run.world.RunFrames(1);
+    EXPECT_TRUE(lm->DynamicObjects->Children().empty());
+
+    // Balls are checked where they were placed, before physics moves them.
+    lm->CreateLevel(run.gm().CurrentLevel);
+    Level* lv = lm->CurrentLevel;
+    ASSERT_NE(lv, nullptr);
+    ASSERT_NE(lv->BallsIn, nullptr);
+    size_t expected = std::min<size_t>(static_cast<size_t>(lv->StartBallsAmount), lm->startPositions.size());
+    ASSERT_EQ(pool->TakenCount(), expected);
+    for (size_t i = 0; i < expected; ++i) {
+        engine::Node* ball = pool->Taken()[i];
+        EXPECT_EQ(ball->Parent(), lv->BallsIn);
+        engine::Vec3 p = ball->Position();
+        EXPECT_NEAR(p.x, lm->startPositions[i].x, 1e-4f);
+        EXPECT_NEAR(p.y, lm->startPositions[i].y, 1e-4f);
+    }
+
+    // More balls than start positions: the rest are not dropped.
+    lm->startPositions.resize(3);
+    lv->StartBallsAmount = 5;
+    lm->CreateStartBalls();
+    EXPECT_EQ(pool->TakenCount(), expected + 3);
+
+    size_t start = pool->TakenCount();
+    std::vector<engine::Vec3> placed;
+    lm->BallBuffAnimation = [&](engine::Node* ball) {
+        EXPECT_EQ(ball->Parent(), lm->CurrentLevel->BallsIn);
+        placed.push_back(ball->Position());
+    };
+    lm->CreateOneBallBuff();
+    run.Seconds(0.4);
+    EXPECT_EQ(pool->TakenCount(), start);
+    run.Seconds(0.2);
+    EXPECT_EQ(pool->TakenCount(), start + 3);
+    ASSERT_EQ(placed.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(placed[i].x, lm->startPositions[i].x, 1e-4f);
+        EXPECT_NEAR(placed[i].y, lm->startPositions[i].y + 0.25f, 1e-4f);
+    }
+}
+
+TEST(LevelGeneratorOnStage, ShippedLevelsOneToThirtyBuild) {
+    GameRun run(Db("shipped"), false);
+    LevelManager* lm = LevelManager::instance();
+    for (int level = 1; level <= 30; ++level) {
+        run.gm().CurrentLevel = level;
+        run.gm().Reset();
+        run.world.RunFrames(2);
+        ASSERT_NE(lm->CurrentLevel, nullptr) << "level " << level;
+        EXPECT_EQ(lm->isBossLevel, level % 11 == 0) << "level " << level;
+        EXPECT_EQ(lm->DynamicObjects->Children().size(), 1u) << "level " << level;
+        EXPECT_GT(run.gm().BallsPool->TakenCount(), 0u) << "level " << level;
+    }
+}
