@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "engine/ui/ui.h"
 #include "game/flow/game_storage.h"
 #include "game/host/simulated_android_host.h"
+#include "game/level/level_loader.h"
 #include "game/presentation/show_fps.h"
 
 namespace app {
@@ -174,8 +176,18 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "ballmaze: cannot create data directory %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
         return 2;
     }
+    // Broken level data stops the game with the file, the field and the reason.
+    const char* levelsEnv = std::getenv("BALLMAZE_LEVELS_DIR");
+    std::string levelsDir = levelsEnv && *levelsEnv ? levelsEnv : std::string(BALLMAZE_ASSET_DIR) + "/levels";
+    std::string levelError;
+    if (!LevelLibrary::Get().LoadFrom(levelsDir, &levelError)) {
+        std::fprintf(stderr, "ballmaze: bad level data: %s\n", levelError.c_str());
+        return 2;
+    }
     engine::Storage storage;
     storage.Open(o.dataDir + "/progress.db");
+    // Play from a chosen level; the game stores it with its next save.
+    if (o.startLevel > 0) storage.Keys().SetInt("current_level", o.startLevel);
     GameStorage::Install(&storage);
     engine::Random::Shared().Seed(o.seed);
     if (o.screen == "demo") o.stage = "Demo";

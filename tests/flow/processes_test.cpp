@@ -6,8 +6,8 @@
 #include <string>
 
 namespace {
-std::string RunGame(const std::string& args) {
-    std::string cmd = std::string(BALLMAZE_BIN) + " " + args + " 2>&1";
+std::string RunGame(const std::string& args, const std::string& env = "") {
+    std::string cmd = env + (env.empty() ? "" : " ") + std::string(BALLMAZE_BIN) + " " + args + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -42,5 +42,31 @@ TEST(Processes, FirstLaunchIsCountedOncePerPlayerAndTheBootReachesTheHost) {
 TEST(Processes, BadArgumentsExitWithTwoAndNameTheProblem) {
     std::string out = RunGame("--frames zero 2>&1; echo rc=$?");
     EXPECT_NE(out.find("--frames needs a positive number"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=2"), std::string::npos) << out;
+}
+
+TEST(Processes, BrokenLevelDataStopsTheGameNamingFileFieldAndReason) {
+    namespace fs = std::filesystem;
+    std::string dir = std::string(BALLMAZE_TEST_TMP) + "/processes-levels";
+    fs::remove_all(dir);
+    fs::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir, fs::copy_options::recursive);
+    // A template whose perfect fill is not above its completion target.
+    std::string path = dir + "/start_01.json";
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    size_t at = text.find("\"PerfectAmount\"");
+    ASSERT_NE(at, std::string::npos);
+    size_t colon = text.find(':', at), end = text.find_first_of(",}\n", colon);
+    text.replace(colon + 1, end - colon - 1, " 1");
+    f = fopen(path.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    std::string out = RunGame("--headless --frames 1 --data-dir " + dir + "-data 2>&1; echo rc=$?", "BALLMAZE_LEVELS_DIR=" + dir);
+    EXPECT_NE(out.find("start_01.json: PerfectAmount: must be greater than CompleteAmount"), std::string::npos) << out;
     EXPECT_NE(out.find("rc=2"), std::string::npos) << out;
 }
