@@ -10,7 +10,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
-#include "engine/ui/canvas.h"
+#include "engine/ui/ui.h"
 #include "game/flow/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/haptic_manager.h"
@@ -41,6 +41,7 @@ public:
 template <typename T>
 T* Screen(World& w, Node* parent, const std::string& name) {
     Node* n = w.CreateNode(name, parent);
+    n->AddComponent<engine::RectTransform>()->Stretch();  // every screen covers the canvas
     n->SetActive(false);
     return n->AddComponent<T>();
 }
@@ -103,7 +104,8 @@ void BuildMain(World& w, const StageOptions& o) {
     auto* subPool = pools->Make(w, "SubEffectPool", empty);
     auto* dividePool = pools->Make(w, "DivideEffectPool", empty);
 
-    auto* canvas = w.CreateNode("Screens", root)->AddComponent<engine::Canvas>();
+    // Canvases sit on root nodes.
+    auto* canvas = w.CreateNode("Screens")->AddComponent<engine::Canvas>();
     Node* screens = canvas->GetNode();
     auto* gm = w.CreateNode("GameManager", root)->AddComponent<GameManager>();
     gm->mainScreen = Screen<MainScreen>(w, screens, "MainScreen");
@@ -116,6 +118,14 @@ void BuildMain(World& w, const StageOptions& o) {
     gm->userInfoScreen = Screen<UserInfoScreen>(w, screens, "UserInfoScreen");
     gm->shopScreen->Page1Items = skins->ShopPages[0];
     gm->shopScreen->Page2Items = skins->ShopPages[1];
+    // The play area: a tap anywhere not taken by another control starts play.
+    {
+        engine::Node* msNode = gm->mainScreen->GetNode();
+        engine::Image* area = engine::CreateImage(w, "PlayArea", msNode, engine::UiShape::Rect, {1, 1, 1, 0}, {0, 0}, {0, 0});
+        area->GetNode()->GetComponent<engine::RectTransform>()->Stretch();
+        MainScreen* ms = gm->mainScreen;
+        area->GetNode()->AddComponent<engine::Button>()->AddListener([ms] { ms->StartPlayClick(); });
+    }
     gm->MainCam = camNode;
     gm->BallsPool = ballsPool;
     gm->SubEffectPool = subPool;

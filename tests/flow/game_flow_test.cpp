@@ -3,6 +3,7 @@
 #include "flow_fixture.h"
 
 #include "engine/core/log.h"
+#include "engine/input/finger.h"
 #include "game/balls/rotate_controller.h"
 #include "game/flow/audio_manager.h"
 #include "game/flow/haptic_manager.h"
@@ -227,4 +228,17 @@ TEST(GameFlow, FirstLaunchEventsAreCountedOncePerPlayerAcrossRuns) {
     EXPECT_EQ(count(runs[1], "all01"), 0);
     EXPECT_EQ(count(runs[0], "all02"), 1);
     EXPECT_EQ(count(runs[1], "all02"), 1);
+}
+
+TEST(GameFlow, ATapOnThePlayAreaStartsPlayAndThePressNeverReachesTheMaze) {
+    std::string db = FlowTempDir("tap") + "/progress.db";
+    GameRun run(db, false);
+    auto* finger = run.world.GetSystem<engine::Finger>();
+    finger->PointerDown({540, 900});
+    run.world.Frame(1.0f / 60);
+    EXPECT_FALSE(finger->Down());  // the UI took the press
+    finger->PointerUp({540, 900});
+    run.world.Frame(1.0f / 60);
+    EXPECT_TRUE(run.gm().GameStarted);
+    EXPECT_TRUE(run.Active(run.gm().gameScreen));
 }

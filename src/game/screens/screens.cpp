@@ -1,9 +1,22 @@
 #include "game/screens/screens.h"
 
+#include "engine/core/node.h"
+#include "game/balls/rotate_controller.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/game_storage.h"
+#include "game/level/level.h"
+#include "game/level/level_manager.h"
 
 void MainScreen::Close(CloseCallback callback) {
     if (callback) callback();
+}
+
+void MainScreen::StartPlayClick() {
+    GameManager* gm = GameManager::instance();
+    if (!gm || gm->GameStarted) return;
+    LevelManager* lm = LevelManager::instance();
+    if (lm && lm->CurrentLevel && lm->CurrentLevel->Controller) lm->CurrentLevel->Controller->GetNode()->SetActive(true);
+    gm->StartPlay();
 }
 
 void ShopScreen::InitData() {

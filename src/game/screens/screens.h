@@ -15,6 +15,8 @@ class MainScreen : public engine::Component {
 public:
     // Plays the closing animation, then calls `callback`.
     void Close(CloseCallback callback);
+    // Bound to the play area: starts play of the built level once.
+    void StartPlayClick();
 };
 
 class GameScreen : public engine::Component {
