@@ -105,6 +105,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (o.autoplay && o.checkLevels) return fail("--autoplay and --check-levels cannot be combined");
     if (!o.screenshot.empty() && o.headless) return fail("--screenshot renders a window and cannot run with --headless");
+    if (o.checkLevels) o.headless = true;  // the checker only ever runs on the simulated clock
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
     return r;
 }

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/autoplay.h"
 #include "app/engine_setup.h"
 #include "app/host_overlay.h"
+#include "app/level_checker.h"
 #include "app/options.h"
 #include "app/stages.h"
 #include "engine/core/log.h"
@@ -225,7 +227,31 @@ int Run(int argc, char** argv) {
             rc = 2;
         } else {
             world.LoadStageNow(o.stage);
-            rc = o.headless ? RunHeadless(world, o) : RunWindowed(world, *window, o);
+            if (o.checkLevels) {
+                rc = RunLevelChecker(world, o);
+            } else if (o.autoplay) {
+                BotSettings bot;
+                if (!o.headless) {
+                    // Windowed autoplay: every bot frame is drawn, so a person can watch it play.
+                    auto ui = std::make_shared<engine::UiRenderer>();
+                    bot.frame = [&window, ui](engine::World& w) {
+                        for (const engine::WindowEvent& e : window->PollEvents())
+                            if (e.type == engine::WindowEvent::Type::Quit) w.RequestQuit();
+                        engine::PixelRect content = window->ContentRect();
+                        if (auto* us = w.GetSystem<engine::UiSystem>()) us->SetScreenSize(content.width, content.height);
+                        w.Frame(1.0f / 60.0f);
+                        ui->SetOrigin(content.x, content.y);
+                        ui->Draw(w, content.width, content.height);
+                        window->Swap();
+                    };
+                    rc = RunAutoplay(world, o, stdout, bot);
+                    ui->Shutdown();
+                } else {
+                    rc = RunAutoplay(world, o, stdout, bot);
+                }
+            } else {
+                rc = o.headless ? RunHeadless(world, o) : RunWindowed(world, *window, o);
+            }
         }
     }  // the world (and its renderer) goes before the window
     window.reset();

@@ -11,6 +11,9 @@
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui.h"
+#include "game/balls/ball.h"
+#include "game/balls/divide_effect.h"
+#include "game/balls/sub_effect.h"
 #include "game/flow/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/haptic_manager.h"
@@ -97,12 +100,14 @@ void BuildMain(World& w, const StageOptions& o) {
     Node* dynamic = w.CreateNode("DynamicObjects", root);
     auto* levels = w.CreateNode("LevelManager", root)->AddComponent<LevelManager>();
     levels->DynamicObjects = dynamic;
+    levels->BallBuffAnimation = [](engine::Node* n) {
+        if (Ball* b = n ? n->GetComponent<Ball>() : nullptr) b->BallBuffAnimation();
+    };
 
     auto* pools = w.CreateNode("Pools", root)->AddComponent<PoolHolder>();
     auto* ballsPool = pools->Make(w, "BallsPool", skins->Balls.front().ItemTemplate);
-    auto empty = [](World& world, Node* parent) { return world.CreateNode("Effect", parent); };
-    auto* subPool = pools->Make(w, "SubEffectPool", empty);
-    auto* dividePool = pools->Make(w, "DivideEffectPool", empty);
+    auto* subPool = pools->Make(w, "SubEffectPool", MakeSubEffectTemplate());
+    auto* dividePool = pools->Make(w, "DivideEffectPool", MakeDivideEffectTemplate());
 
     // Canvases sit on root nodes.
     auto* canvas = w.CreateNode("Screens")->AddComponent<engine::Canvas>();
@@ -126,6 +131,8 @@ void BuildMain(World& w, const StageOptions& o) {
         MainScreen* ms = gm->mainScreen;
         area->GetNode()->AddComponent<engine::Button>()->AddListener([ms] { ms->StartPlayClick(); });
     }
+    gm->ControllerMultiplier = 1.0f;
+    gm->ControllerDamping = 10.0f;  // the maze catches up with the finger in about a fifth of a second
     gm->MainCam = camNode;
     gm->BallsPool = ballsPool;
     gm->SubEffectPool = subPool;

@@ -155,7 +155,9 @@ TEST(Loader, NotJsonIsRejectedAsAWhole) {
 // A levels folder made of the valid template under a few names and an index that breaks it.
 class IndexFixture : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(BALLMAZE_TEST_TMP) / "level_index";
+    // One folder per test: ctest runs the tests of this fixture in parallel.
+    fs::path dir = fs::path(BALLMAZE_TEST_TMP) / "level_index" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -8,8 +8,13 @@
 #include "engine/physics/collider.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
+#include "game/balls/bucket.h"
+#include "game/balls/chain.h"
 #include "game/balls/counter_bg.h"
+#include "game/balls/divide_gate.h"
+#include "game/balls/multiplicator.h"
 #include "game/balls/rotate_controller.h"
+#include "game/balls/sub_gate.h"
 #include "game/level/level.h"
 #include "game/level/material_manager.h"
 
@@ -142,6 +147,7 @@ void BuildPieces(World& w, Node* root, const LevelTemplate& t, const LevelMateri
         p->moveRange = mt.moveRange;
         p->label = mt.label;
         p->text = Label(w, p->GetNode(), mt.label, std::min(0.45f, mt.box.size.y * 1.6f + 0.15f));
+        AttachMultiplicator(w, *p);
         layout.multiplicators.push_back(p->GetNode());
     }
     for (size_t i = 0; i < t.divideGates.size(); ++i) {
@@ -150,6 +156,7 @@ void BuildPieces(World& w, Node* root, const LevelTemplate& t, const LevelMateri
                         LevelPiece::Kind::DivideGate, m.byValue(-1));
         p->label = g.label;
         p->text = Label(w, p->GetNode(), g.label, 0.4f);
+        AttachDivideGate(w, *p);
         layout.divideGates.push_back(p->GetNode());
     }
     for (size_t i = 0; i < t.subGates.size(); ++i) {
@@ -159,6 +166,7 @@ void BuildPieces(World& w, Node* root, const LevelTemplate& t, const LevelMateri
         p->Value = g.Value;
         p->label = "-" + std::to_string(g.Value);
         p->text = Label(w, p->GetNode(), p->label, 0.4f);
+        AttachSubGate(w, *p);
         layout.subGates.push_back(p->GetNode());
     }
     for (size_t i = 0; i < t.chains.size(); ++i) {
@@ -175,6 +183,7 @@ void BuildPieces(World& w, Node* root, const LevelTemplate& t, const LevelMateri
         p->trigger = Trigger(w, "ChainTrigger", level_tags::kChainTrigger, n,
                              {0, c.box.size.y * 0.5f + c.triggerHeight * 0.5f}, {c.box.size.x, c.triggerHeight});
         p->text = Label(w, n, p->label, 0.35f, {0, -c.box.size.y * 0.5f - 0.3f});
+        AttachChain(w, *p);
         layout.chains.push_back(n);
     }
     if (t.finishSpace)
@@ -206,6 +215,7 @@ void BuildBucket(World& w, Node* root, const LevelTemplate& t, const LevelMateri
         Trigger(w, "DestroyTrigger", level_tags::kBucketDestroy, bucket, innerCentre, inner);
     layout.bucketDestroyTrigger->SetActive(false);
     layout.bucket = bucket;
+    AttachBucket(w, layout);
 
     if (b.standHeight > 0) {
         Node* stand = Place(w, "Stand", root, {b.position.x, b.position.y - b.standHeight * 0.5f});

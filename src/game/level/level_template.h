@@ -35,7 +35,7 @@ struct PlacedBox {
 
 struct ControllerSettings {
     int Space = 0;                   // 0 world, 1 the maze node's own
-    engine::Vec3 Axis{0, 0, 1};
+    engine::Vec3 Axis{0, 0, -1};  // with the camera on -z: the maze follows a clockwise drag clockwise
     bool ScaleByTime = false;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
+#include "game/balls/ball.h"
 #include "game/flow/game_storage.h"
 #include "game/level/material_manager.h"
 
@@ -25,6 +26,7 @@ SkinManager* SkinManager::instance = nullptr;
 namespace {
 
 constexpr float kMediumBallScale = 0.2f;  // the ball picks its real size when taken from the pool
+constexpr float kBallLinearDamping = 2.0f;
 
 const std::shared_ptr<engine::Mesh>& SphereMesh() {
     static const std::shared_ptr<engine::Mesh> mesh = engine::Mesh::Sphere(0.5f, 16, 12);
@@ -52,6 +54,9 @@ engine::ObjectPool::Template MakeBallTemplate(const SkinLook& look, const engine
         ball->SetLocalScale({kMediumBallScale, kMediumBallScale, kMediumBallScale});
         auto* rb = ball->AddComponent<engine::RigidBody>(engine::BodyType::Dynamic);
         rb->SetDetection(engine::CollisionDetection::Continuous);
+        // Air drag: outside the maze the fall speed is forced, so this mostly bleeds off the
+        // sideways speed a turning maze gives a ball, letting it drop towards the bucket.
+        rb->SetLinearDamping(kBallLinearDamping);
         ball->AddComponent<engine::CircleCollider>(0.5f);
         engine::Node* rotator = w.CreateNode("SkinRotator", ball);
         engine::Node* skin = w.CreateNode("Skin", rotator);
@@ -59,7 +64,10 @@ engine::ObjectPool::Template MakeBallTemplate(const SkinLook& look, const engine
         // A clone already wears a colour of the current set; the ball redraws it on every take.
         engine::MaterialPtr wear;
         if (MaterialManager* mm = MaterialManager::instance()) wear = mm->GetBallMaterial();
-        skin->AddComponent<engine::MeshRenderer>(mesh, wear ? wear : material);
+        auto* renderer = skin->AddComponent<engine::MeshRenderer>(mesh, wear ? wear : material);
+        auto* behaviour = ball->AddComponent<Ball>();
+        behaviour->meshRenderer = renderer;
+        behaviour->skinRotator = rotator;
         return ball;
     };
 }

@@ -1,0 +1,66 @@
+// The autoplay bot: plays levels through the finger input only (a tap on the play area, then
+// drags around the maze's pivot, rocking it so the balls find the exits) and reports each level.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+#include "app/options.h"
+
+namespace engine {
+class World;
+}
+
+namespace app {
+
+// How one level went.
+struct LevelRun {
+    int level = 0;
+    std::string templateName;
+    bool boss = false;
+    int balls = 0;     // balls counting at the end
+    int filled = 0;
+    int complete = 0;  // the level's targets
+    int perfect = 0;
+    int stars = 0;
+    std::string result = "stuck";  // completed, failed or stuck
+    double simSeconds = 0;
+    double wallMs = 0;
+    int wallEscapes = 0;  // balls seen passing through a maze wall (with BotSettings::watchEscapes)
+};
+
+struct BotSettings {
+    double timeLimit = 300;        // simulated seconds before a level counts as stuck
+    float sweepSpeed = 110;        // degrees of finger sweep per second
+    double forwardSeconds = 3.0;   // rocking: this long one way ...
+    double backSeconds = 1.2;      // ... then this long the other
+    // Look for balls passing through a maze wall: a ball centre's path between two frames, in the
+    // maze's own frame, that crosses a wall outline (a held ball's centre stays a radius away).
+    bool watchEscapes = false;
+    // Advances the world by one frame (headless: the fixed 1/60 s clock).
+    std::function<void(engine::World&)> frame;
+};
+
+// Stars earned by `filled` balls against the targets: one each at complete, half way to
+// perfect, and perfect.
+int StarsFor(int completeAmount, int perfectAmount, int filled);
+
+// Runs frames until the Main stage has a level on its main screen; false after maxFrames.
+bool WaitForLevelReady(engine::World& world, const BotSettings& s, int maxFrames = 1200);
+// Starts the built level with a tap and plays it to its end (or the time limit).
+LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s);
+
+std::string FormatLevelLine(const LevelRun& r);
+
+// True when the straight path from `from` to `to` crosses an edge of one of the closed outlines.
+bool PathCrossesWall(const std::vector<std::vector<engine::Vec2>>& outlines, engine::Vec2 from, engine::Vec2 to);
+
+// --autoplay --levels N: `world` has the engine systems and stages and its first stage loaded
+// (as the runner sets it up). Prints one line per level and the summary to `out`. Returns 0, or
+// 1 when the game never reached a playable level.
+int RunAutoplay(engine::World& world, const Options& o, std::FILE* out = stdout, BotSettings s = {});
+
+} // namespace app

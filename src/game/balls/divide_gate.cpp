@@ -1,0 +1,58 @@
+// Divide gate: halves the stream, keeps the level's total, spawns the floating texts.
+#include "game/balls/divide_gate.h"
+
+#include "engine/core/node.h"
+#include "engine/render/render_components.h"
+#include "engine/tween/tweens.h"
+#include "game/balls/ball.h"
+#include "game/balls/divide_effect.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/haptic_manager.h"
+#include "game/level/level.h"
+#include "game/level/level_builder.h"
+#include "game/level/level_manager.h"
+#include "game/level/material_manager.h"
+
+void DivideGate::Start() {
+    if (VisualMeshRenderer)
+        if (MaterialManager* mm = MaterialManager::instance())
+            if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(-1)) VisualMeshRenderer->SetSharedMaterial(m);
+}
+
+void DivideGate::Divide(Ball* ball) {
+    ++ballsCounter;
+    if (ballsCounter % 2 == 1) return;
+    if (ball) ball->Divide();
+    LevelManager* lm = LevelManager::instance();
+    if (Level* level = lm ? lm->CurrentLevel : nullptr) {
+        level->TotalCount -= 1;
+        level->StageCheck();
+    }
+    if (TextScale) {
+        TextScale->SetLocalScale({1, 1, 1});
+        textSequence.Kill();
+        textSequence = engine::tween::NewSequence();
+        textSequence.Append(engine::tween::Scale(TextScale, kPulseScale, kPulseHalf))
+            .Append(engine::tween::Scale(TextScale, 1.0f, kPulseHalf))
+            .SetTarget(TextScale);
+    }
+    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
+    ++divideEffectTargetCount;
+}
+
+void DivideGate::Update(float dt) {
+    int n = floating_text::DueThisFrame(divideEffectCurrentCount, divideEffectTargetCount, dt);
+    if (n <= 0) return;
+    GameManager* gm = GameManager::instance();
+    engine::ObjectPool* pool = gm ? gm->DivideEffectPool : nullptr;
+    engine::Node* self = GetNode();
+    for (int i = 0; i < n && pool; ++i) pool->Take(self->Position(), self->Rotation(), self);
+    divideEffectCurrentCount += n;
+}
+
+DivideGate* AttachDivideGate(engine::World&, LevelPiece& piece) {
+    auto* g = piece.GetNode()->AddComponent<DivideGate>();
+    g->TextScale = piece.text ? piece.text->GetNode() : nullptr;
+    g->VisualMeshRenderer = piece.visual;
+    return g;
+}

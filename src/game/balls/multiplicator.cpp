@@ -1,0 +1,102 @@
+// Multiplicator behaviour: material by value, the sideways slide and the multiply feedback.
+#include "game/balls/multiplicator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/node.h"
+#include "engine/core/random.h"
+#include "engine/render/render_components.h"
+#include "engine/tween/tweens.h"
+#include "game/flow/audio_manager.h"
+#include "game/flow/haptic_manager.h"
+#include "game/level/level_builder.h"
+#include "game/level/material_manager.h"
+
+void Multiplicator::Start() {
+    if (visualMeshRenderer)
+        if (MaterialManager* mm = MaterialManager::instance())
+            if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(Value)) visualMeshRenderer->SetSharedMaterial(m);
+    startPosX = GetNode()->Position().x;
+    if (isMoveX) Move();
+}
+
+void Multiplicator::OnDestroy() { moveTweener.Kill(); }
+
+void Multiplicator::Move() {
+    engine::Node* n = GetNode();
+    float s = n->Position().x - moveCentreX >= 0 ? 1.0f : -1.0f;
+    float target = moveCentreX - std::fabs(startPosX - moveCentreX) * s;
+    moveTweener = engine::tween::MoveAxis(n, 0, target, MoveTime, engine::Space::World);
+    moveTweener.SetEase(engine::Ease::InOutSine).SetTarget(this).OnComplete([this] { Move(); });
+}
+
+void Multiplicator::StopMove() {
+    if (!isMoveX) return;
+    moveTweener.Kill();
+    isMoveX = false;
+}
+
+void Multiplicator::MultiEffect() {
+    textSequence.Kill();
+    if (Text) {
+        engine::Node* t = Text->GetNode();
+        textSequence = engine::tween::NewSequence();
+        textSequence.Append(engine::tween::Scale(t, kPulseScale, kPulseHalf))
+            .Append(engine::tween::Scale(t, 1.0f, kPulseHalf))
+            .SetTarget(t);
+    }
+    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
+    if (AudioManager* a = AudioManager::instance()) a->PlayMultiplier();
+}
+
+std::vector<engine::Vec3> Multiplicator::SpawnOffsets(int count) const {
+    std::vector<engine::Vec3> out;
+    if (count <= 0) return out;
+    out.reserve(static_cast<size_t>(count));
+    float width = 1.0f;
+    if (visualMeshRenderer) width = std::fabs(visualMeshRenderer->GetNode()->LocalScale().x);
+    // Slots across the bar, never fewer than one per row.
+    const float jitter = 0.01f;
+    const float step = kSpawnSpacing + 2 * jitter;  // neighbours stay kSpawnSpacing apart at worst
+    int perRow = std::max(1, static_cast<int>(std::floor(width / step)));
+    perRow = std::min(perRow, count);
+    int rows = (count + perRow - 1) / perRow;
+    // The bar may be turned: lay the slots along its own x axis.
+    engine::Quat rot = GetNode()->Rotation();
+    engine::Vec3 along = rot * engine::Vec3(1, 0, 0);
+    engine::Vec3 down = rot * engine::Vec3(0, -1, 0);
+    along.z = down.z = 0;
+    engine::Random& r = engine::Random::Shared();
+    for (int i = 0; i < count; ++i) {
+        int row = i / perRow, col = i % perRow;
+        int inRow = row == rows - 1 ? count - row * perRow : perRow;
+        float x = (static_cast<float>(col) - 0.5f * static_cast<float>(inRow - 1)) * step;
+        // Rows alternate below and above the bar (0, 1 below, 1 above, 2 below ...), so a crowd
+        // reaches no further from it than it must.
+        int level = (row + 1) / 2;
+        float y = static_cast<float>(row % 2 ? level : -level) * step;
+        x += r.Range(-jitter, jitter);
+        y += r.Range(-jitter, jitter);
+        out.push_back(along * x + down * y);
+    }
+    return out;
+}
+
+Multiplicator* AttachMultiplicator(engine::World&, LevelPiece& piece) {
+    engine::Node* n = piece.GetNode();
+    auto* m = n->AddComponent<Multiplicator>();
+    m->Value = piece.Value;
+    m->Text = piece.text;
+    m->visualMeshRenderer = piece.visual;
+    m->MoveTime = piece.MoveTime;
+    if (piece.isMoveX) {
+        // The template names the slide's centre and its reach to each side: start at the right end.
+        float centre = n->Position().x;
+        m->moveCentreX = centre;
+        engine::Vec3 p = n->Position();
+        n->SetPosition({centre + piece.moveRange, p.y, p.z});
+        m->isMoveX = true;
+    }
+    return m;
+}
