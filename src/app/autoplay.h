@@ -34,7 +34,7 @@ struct LevelRun {
 
 struct BotSettings {
     double timeLimit = 300;        // simulated seconds before a level counts as stuck
-    float sweepSpeed = 110;        // degrees of finger sweep per second
+    float sweepSpeed = -110;       // degrees of finger sweep per second; negative: anticlockwise first
     double forwardSeconds = 3.0;   // rocking: this long one way ...
     double backSeconds = 1.2;      // ... then this long the other
     // Look for balls passing through a maze wall: a ball centre's path between two frames, in the

@@ -234,7 +234,10 @@ int Run(int argc, char** argv) {
                 if (!o.headless) {
                     // Windowed autoplay: every bot frame is drawn, so a person can watch it play.
                     auto ui = std::make_shared<engine::UiRenderer>();
-                    bot.frame = [&window, ui](engine::World& w) {
+                    // With --screenshot, frame N of play (default 120) is also written to the file.
+                    auto frameNo = std::make_shared<int>(0);
+                    int shotAt = o.frames > 0 ? o.frames : 120;
+                    bot.frame = [&window, &o, ui, frameNo, shotAt](engine::World& w) {
                         for (const engine::WindowEvent& e : window->PollEvents())
                             if (e.type == engine::WindowEvent::Type::Quit) w.RequestQuit();
                         engine::PixelRect content = window->ContentRect();
@@ -242,6 +245,8 @@ int Run(int argc, char** argv) {
                         w.Frame(1.0f / 60.0f);
                         ui->SetOrigin(content.x, content.y);
                         ui->Draw(w, content.width, content.height);
+                        if (!o.screenshot.empty() && ++*frameNo == shotAt && window->SavePng(o.screenshot))
+                            engine::Log::Info("screenshot: wrote ", o.screenshot);
                         window->Swap();
                     };
                     rc = RunAutoplay(world, o, stdout, bot);
