@@ -41,14 +41,6 @@ public:
     }
 };
 
-template <typename T>
-T* Screen(World& w, Node* parent, const std::string& name) {
-    Node* n = w.CreateNode(name, parent);
-    n->AddComponent<engine::RectTransform>()->Stretch();  // every screen covers the canvas
-    n->SetActive(false);
-    return n->AddComponent<T>();
-}
-
 void BuildLoading(World& w) {
     Node* n = w.CreateNode("Loading");
     n->AddComponent<LoadingScene>();
@@ -113,31 +105,22 @@ void BuildMain(World& w, const StageOptions& o) {
     auto* canvas = w.CreateNode("Screens")->AddComponent<engine::Canvas>();
     Node* screens = canvas->GetNode();
     auto* gm = w.CreateNode("GameManager", root)->AddComponent<GameManager>();
-    gm->mainScreen = Screen<MainScreen>(w, screens, "MainScreen");
-    gm->failLevelScreen = Screen<FailLevelScreen>(w, screens, "FailLevelScreen");
-    gm->completeLevelScreen = Screen<CompleteLevelScreen>(w, screens, "CompleteLevelScreen");
-    gm->gameScreen = Screen<GameScreen>(w, screens, "GameScreen");
-    gm->settingsScreen = Screen<SettingsScreen>(w, screens, "SettingsScreen");
-    gm->shopScreen = Screen<ShopScreen>(w, screens, "ShopScreen");
-    gm->noGoldScreen = Screen<NoGoldScreen>(w, screens, "NoGoldScreen");
-    gm->userInfoScreen = Screen<UserInfoScreen>(w, screens, "UserInfoScreen");
-    gm->shopScreen->Page1Items = skins->ShopPages[0];
-    gm->shopScreen->Page2Items = skins->ShopPages[1];
-    // The play area: a tap anywhere not taken by another control starts play.
-    {
-        engine::Node* msNode = gm->mainScreen->GetNode();
-        engine::Image* area = engine::CreateImage(w, "PlayArea", msNode, engine::UiShape::Rect, {1, 1, 1, 0}, {0, 0}, {0, 0});
-        area->GetNode()->GetComponent<engine::RectTransform>()->Stretch();
-        MainScreen* ms = gm->mainScreen;
-        area->GetNode()->AddComponent<engine::Button>()->AddListener([ms] { ms->StartPlayClick(); });
-    }
+    // Drawing order: later screens above earlier ones (the overlays above the main screen).
+    gm->gameScreen = BuildGameScreen(w, screens);
+    gm->mainScreen = BuildMainScreen(w, screens);
+    gm->Tutorial = BuildTutorial(w, screens);
+    gm->failLevelScreen = BuildFailLevelScreen(w, screens);
+    gm->completeLevelScreen = BuildCompleteLevelScreen(w, screens);
+    gm->shopScreen = BuildShopScreen(w, screens, skins);
+    gm->settingsScreen = BuildSettingsScreen(w, screens);
+    gm->userInfoScreen = BuildUserInfoScreen(w, screens);
+    gm->noGoldScreen = BuildNoGoldScreen(w, screens);
     gm->ControllerMultiplier = 1.0f;
     gm->ControllerDamping = 10.0f;  // the maze catches up with the finger in about a fifth of a second
     gm->MainCam = camNode;
     gm->BallsPool = ballsPool;
     gm->SubEffectPool = subPool;
     gm->DivideEffectPool = dividePool;
-    gm->Tutorial = w.CreateNode("Tutorial", root);
     gm->ReferencePoint = w.CreateNode("ReferencePoint", root);
     gm->cameraMove = cameraMove;
     gm->DestoryTrigger = w.CreateNode("DestoryTrigger", root);

@@ -1,0 +1,1 @@
+#include "game/screens/leader_board.h"

@@ -1,0 +1,3 @@
+// The generated leader board inside the complete level screen, its rows and the nickname source.
+#pragma once
+#include "engine/core/component.h"
