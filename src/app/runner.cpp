@@ -13,6 +13,7 @@
 #include "app/host_overlay.h"
 #include "app/level_checker.h"
 #include "app/options.h"
+#include "app/screen_states.h"
 #include "app/stages.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -255,7 +256,9 @@ int Run(int argc, char** argv) {
                     rc = RunAutoplay(world, o, stdout, bot);
                 }
             } else {
-                rc = o.headless ? RunHeadless(world, o) : RunWindowed(world, *window, o);
+                if (o.headless) rc = RunHeadless(world, o);
+                else if (!o.screenshot.empty() && IsDrivenScreen(o.screen)) rc = RunScreenState(world, *window, o);
+                else rc = RunWindowed(world, *window, o);
             }
         }
     }  // the world (and its renderer) goes before the window
