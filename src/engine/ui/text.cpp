@@ -6,9 +6,18 @@
 #include <vector>
 
 #include "engine/render/text_raster.h"
+#include "engine/ui/font_resource.h"
 
 namespace engine {
 namespace {
+
+// The label's own font when it has one, else the built-in font.
+bool MeasureIn(const Font* font, const std::string& s, int px, int& w, int& h) {
+    return font ? font->Measure(s, px, w, h) : TextRaster::Measure(s, px, w, h);
+}
+bool RenderIn(const Font* font, const std::string& s, int px, TextBitmap& out) {
+    return font ? font->Render(s, px, out) : TextRaster::Render(s, px, out);
+}
 
 bool IsWide(uint32_t cp) { return cp >= 0x2E80; }  // CJK and full-width forms break anywhere
 
@@ -30,9 +39,9 @@ void AppendUtf8(std::string& s, uint32_t cp) {
     }
 }
 
-int MeasureWidth(const std::string& s, int px) {
+int MeasureWidth(const Font* font, const std::string& s, int px) {
     int w = 0, h = 0;
-    if (s.empty() || !TextRaster::Measure(s, px, w, h)) return 0;
+    if (s.empty() || !MeasureIn(font, s, px, w, h)) return 0;
     return w;
 }
 
@@ -43,7 +52,7 @@ void TrimSpaces(std::string& s) {
 }
 
 // Greedy breaking of one paragraph at spaces and around wide characters.
-void WrapParagraph(const std::string& para, int px, int maxWidth, std::vector<std::string>& out) {
+void WrapParagraph(const Font* font, const std::string& para, int px, int maxWidth, std::vector<std::string>& out) {
     std::vector<std::string> tokens;
     std::string word;
     for (uint32_t cp : DecodeUtf8(para)) {
@@ -61,7 +70,7 @@ void WrapParagraph(const std::string& para, int px, int maxWidth, std::vector<st
     std::string line;
     for (auto& t : tokens) {
         std::string candidate = line + t;
-        if (!line.empty() && MeasureWidth(candidate, px) > maxWidth) {
+        if (!line.empty() && MeasureWidth(font, candidate, px) > maxWidth) {
             TrimSpaces(line);
             out.push_back(line);
             line = t == " " ? std::string() : t;
@@ -83,7 +92,7 @@ Vec2 Text::PreferredSize(float pixelsPerUnit) const {
         size_t nl = text_.find('\n', start);
         std::string line = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         int lw = 0, lh = 0;
-        TextRaster::Measure(line.empty() ? std::string(" ") : line, px, lw, lh);
+        MeasureIn(font_.get(), line.empty() ? std::string(" ") : line, px, lw, lh);
         w = std::max(w, line.empty() ? 0.0f : static_cast<float>(lw));
         h += static_cast<float>(lh);
         if (nl == std::string::npos) break;
@@ -97,7 +106,8 @@ const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
     int px = std::max(1, static_cast<int>(std::lround(fontSize_ * pixelsPerUnit)));
     int wrapPx = wrap_ ? std::max(1, static_cast<int>(std::floor(wrapWidth * pixelsPerUnit))) : -1;
     int halign = static_cast<int>(align_) % 3;
-    if (raster_ && rasterText_ == text_ && rasterPx_ == px && rasterWrapPx_ == wrapPx && rasterAlign_ == halign)
+    if (raster_ && rasterText_ == text_ && rasterPx_ == px && rasterWrapPx_ == wrapPx && rasterAlign_ == halign &&
+        rasterFont_ == font_.get())
         return raster_->width > 0 ? raster_.get() : nullptr;
 
     std::vector<std::string> lines;
@@ -106,7 +116,7 @@ const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
         size_t nl = text_.find('\n', start);
         std::string para = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (wrapPx > 0)
-            WrapParagraph(para, px, wrapPx, lines);
+            WrapParagraph(font_.get(), para, px, wrapPx, lines);
         else
             lines.push_back(para);
         if (nl == std::string::npos) break;
@@ -115,9 +125,9 @@ const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
 
     std::vector<TextBitmap> bitmaps(lines.size());
     int width = 0, height = 0, blankH = 0, blankW = 0;
-    TextRaster::Measure(" ", px, blankW, blankH);
+    MeasureIn(font_.get(), " ", px, blankW, blankH);
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].empty()) TextRaster::Render(lines[i], px, bitmaps[i]);
+        if (!lines[i].empty()) RenderIn(font_.get(), lines[i], px, bitmaps[i]);
         width = std::max(width, bitmaps[i].width);
         height += bitmaps[i].height > 0 ? bitmaps[i].height : blankH;
     }
@@ -138,6 +148,7 @@ const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
     rasterPx_ = px;
     rasterWrapPx_ = wrapPx;
     rasterAlign_ = halign;
+    rasterFont_ = font_.get();
     lines_ = static_cast<int>(lines.size());
     return width > 0 ? raster_.get() : nullptr;
 }

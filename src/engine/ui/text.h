@@ -1,5 +1,6 @@
-// A UI text label: UTF-8 text in the game's font, sized in layout units, aligned in its rect.
-// Rasterised lazily when drawn and again only when the text, size or wrap width change.
+// A UI text label: UTF-8 text in the game's font (or one chosen per label), sized in layout
+// units, aligned in its rect.
+// Rasterised lazily when drawn and again only when the text, size, wrap width or font change.
 #pragma once
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 #include "engine/ui/ui_draw_list.h"
 
 namespace engine {
+
+class Font;
 
 enum class TextAlign : uint8_t {
     UpperLeft, UpperCenter, UpperRight,
@@ -33,6 +36,11 @@ public:
     // Breaks lines to the rect width (at spaces, or between CJK characters). Off: one line per "\n".
     bool Wrap() const { return wrap_; }
     void SetWrap(bool w) { wrap_ = w; }
+
+    // Font of this label (font_resource.h); null: the engine's built-in font. A change of font
+    // re-rasterises the label at its next draw.
+    const std::shared_ptr<Font>& GetFont() const { return font_; }
+    void SetFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
 
     // Drop shadow drawn under the text, offset in layout units (x right, y up).
     void SetShadow(const Color& c, const Vec2& offset) { shadow_ = true; shadowColor_ = c; shadowOffset_ = offset; }
@@ -69,7 +77,10 @@ private:
     Color outlineColor_{0, 0, 0, 1};
     float outlineWidth_ = 2;
 
+    std::shared_ptr<Font> font_;
+
     std::unique_ptr<UiPixels> raster_;
+    const Font* rasterFont_ = nullptr;
     std::string rasterText_;
     int rasterPx_ = 0;
     int rasterWrapPx_ = -1;

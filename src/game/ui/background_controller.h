@@ -5,6 +5,7 @@
 namespace engine {
 class Node;
 class RectTransform;
+class World;
 }
 
 class BackgroundController : public engine::Component {
@@ -19,3 +20,8 @@ public:
     void Awake() override;
     void OnDestroy() override;
 };
+
+// The banner background: a strip along the bottom of the canvas, drawn behind the screens, on a
+// canvas root of its own so that it can outlive stage loads. A second build (the stage loaded
+// again) removes itself; either way the live controller is returned.
+BackgroundController* BuildBannerBackground(engine::World& world, engine::Node* screensRoot);

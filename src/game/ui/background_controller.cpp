@@ -1,0 +1,62 @@
+// The banner background holder. It lives on a root canvas of its own: only a root survives
+// stage loads, and a UI node moved out from under its canvas would stop being drawn.
+#include "game/ui/background_controller.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+#include "game/screens/screen_style.h"
+
+int BackgroundController::backgroundLastHeight = 0;
+BackgroundController* BackgroundController::Instance = nullptr;
+
+void BackgroundController::Awake() {
+    if (Instance && Instance != this) {
+        GetWorld().Destroy(GetNode());
+        return;
+    }
+    Instance = this;
+    GetNode()->SetSurviveStageLoads();
+    Setup();
+}
+
+void BackgroundController::Setup() {
+    backgroundRect = backgroundImage ? backgroundImage->GetComponent<engine::RectTransform>() : nullptr;
+    if (backgroundLastHeight > 0) ShowBannersBackground(backgroundLastHeight);
+    // There is no editor run here, so the 200 px preview height never applies.
+}
+
+void BackgroundController::ShowBannersBackground(int adHeight) {
+    // The banner's own size is the host's business; the height is only kept for diagnostics,
+    // which stay silent.
+    const std::string line = "ShowBannersBackground -> adHeight = " + std::to_string(adHeight);
+    (void)line;
+}
+
+void BackgroundController::OnDestroy() {
+    // The static must not outlive the run's instance (a world torn down in tests, shutdown).
+    if (Instance == this) Instance = nullptr;
+}
+
+BackgroundController* BuildBannerBackground(engine::World& world, engine::Node* screensRoot) {
+    // Just below the screens' canvas, so every screen draws over the strip.
+    int order = -1;
+    if (screensRoot)
+        if (auto* c = screensRoot->GetComponentInParent<engine::Canvas>()) order = c->SortOrder() - 1;
+    engine::Canvas* canvas = engine::CreateCanvas(world, "BannerBackground", order);
+    engine::Node* root = canvas->GetNode();
+    // Built inactive so that the controller wakes with its image already assigned.
+    root->SetActive(false);
+    engine::Image* strip = engine::CreateImage(world, "backgroundImage", root, engine::UiShape::Rect, style::kPanel,
+                                               {0, 0}, {1080, 170});
+    // Full width along the bottom edge: 1080 wide on the reference canvas, wider on wide screens.
+    strip->GetNode()->GetComponent<engine::RectTransform>()->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 170});
+    strip->SetRaycastTarget(false);
+    auto* controller = root->AddComponent<BackgroundController>();
+    controller->backgroundImage = strip->GetNode();
+    root->SetActive(true);
+    return BackgroundController::Instance;
+}
