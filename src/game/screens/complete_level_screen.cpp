@@ -1,7 +1,481 @@
 #include "game/screens/complete_level_screen.h"
 
+#include <cmath>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/ui.h"
+#include "game/flow/ab_test_variables.h"
+#include "game/flow/audio_manager.h"
+#include "game/flow/game_manager.h"
+#include "game/level/level.h"
+#include "game/level/level_manager.h"
+#include "game/publisher/publisher_kit.h"
+#include "game/screens/leader_board.h"
 #include "game/screens/screen_builder.h"
+#include "game/screens/screen_style.h"
+#include "game/ui/change_front_manger.h"
+#include "game/ui/ui_effector.h"
+#include "game/ui/ui_utils.h"
+
+namespace {
+const char* kPlacement = "MultiplyCoins";
+
+void Show(engine::Node* n, bool on) {
+    if (n) n->SetActive(on);
+}
+void SetScale(engine::Node* n, const engine::Vec3& s) {
+    if (n) n->SetLocalScale(s);
+}
+Level* CurrentLevel() { return LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr; }
+} // namespace
+
+bool CompleteLevelScreen::HasNoRV() const {
+    ABTestVariables* ab = ABTestVariables::instance();
+    return ab ? ab->HasNoRV() : ABTestFlags{}.hasNoRV;
+}
+
+void CompleteLevelScreen::SetGems(int value) {
+    if (GemCounter) GemCounter->SetText(UIUtils::ToSI(value));
+}
+
+void CompleteLevelScreen::OnEnable() {
+    GameManager* gm = GameManager::instance();
+    Level* lv = CurrentLevel();
+    departureStarted = false;
+
+    nextButtonLock = true;
+    SetScale(NextLevelBtn, {0, 0, 0});
+    SetScale(CompleteLevelBG, {1, 0, 1});
+    if (CompleteLevelText) SetScale(CompleteLevelText->GetNode(), {1, 0, 1});
+
+    int stars = lv ? lv->FilledStarCount : 0;
+    Show(FilledStar1, true);
+    Show(FilledStar2, stars > 1);
+    Show(FilledStar3, stars > 2);
+
+    if (Score) Score->SetText(std::to_string(lv ? lv->TotalFillCount : 0));
+    if (BestScore) BestScore->SetText(std::to_string(gm ? gm->BestScore : 0));
+    if (GemCounter) GemCounter->SetText(UIUtils::ToSI(gm ? gm->GemCounter : 0));
+
+    int level = gm ? gm->CurrentLevel : 1;
+    if (CompleteLevelText) CompleteLevelText->SetText("关卡 " + std::to_string(level) + "\n" + " 完成");
+
+    auto& tm = engine::TweenManager::Of(GetWorld());
+    completeLevelSequence = tm.NewSequence();
+    if (CompleteLevelBG)
+        completeLevelSequence.Append(engine::tween::ScaleAxis(CompleteLevelBG, 1, 1.0f, 0.3f).SetEase(engine::Ease::OutBack));
+    if (CompleteLevelText)
+        completeLevelSequence.Insert(
+            0, engine::tween::ScaleAxis(CompleteLevelText->GetNode(), 1, 1.0f, 0.3f).SetEase(engine::Ease::OutBack));
+    completeLevelSequence.OnComplete([this] { nextButtonLock = false; });
+
+    Show(NextLevelBtn, false);
+    Show(NoThanksBtn, false);
+    Show(CoinsRVBtn, false);
+    Show(NotACoinsRVBtn, false);
+
+    if (auto* am = AudioManager::instance()) am->PlayCompleteLevel();
+
+    coinsRVBtnLock = false;
+    if (HasNoRV()) return;
+
+    SetScale(CoinsRVBtn, {1, 1, 0});
+    SetScale(NotACoinsRVBtn, {1, 1, 0});
+    if (readyHandler) KorvoRewardedAds::RemoveReadyHandler(readyHandler);
+    readyHandler = KorvoRewardedAds::AddReadyHandler([this](bool ready) { RVCheck(ready); });
+    RVCheck(KorvoRewardedAds::IsReady());
+}
+
+void CompleteLevelScreen::OnDisable() {
+    completeLevelSequence.Kill(true);
+    CoinsRVBtnTweener.Kill(false);
+    NotACoinsRVBtnTweener.Kill(false);
+    if (readyHandler) {
+        KorvoRewardedAds::RemoveReadyHandler(readyHandler);
+        readyHandler = 0;
+    }
+    ReturnGems();
+}
+
+void CompleteLevelScreen::OnDestroy() {
+    // The kit outlives the stage: never leave it a handler into a freed screen.
+    if (readyHandler) KorvoRewardedAds::RemoveReadyHandler(readyHandler);
+    readyHandler = 0;
+}
+
+void CompleteLevelScreen::RVCheck(bool isRvReady) {
+    if (coinsRVBtnLock) return;
+    if (isRvReady) {
+        Show(CoinsRVBtn, true);
+        Show(NotACoinsRVBtn, false);
+        if (!leaderBoardRVButtonActive) {
+            leaderBoardRVButtonActive = true;
+            if (GameManager* gm = GameManager::instance()) gm->SendRVImpression(kPlacement);
+        }
+    } else {
+        leaderBoardRVButtonActive = false;
+        Show(CoinsRVBtn, false);
+        Show(NotACoinsRVBtn, true);
+    }
+}
+
+void CompleteLevelScreen::ShowNextBtn() {
+    // A rewarded video may have started the departure while the leader board still climbed.
+    if (departureStarted) return;
+    nextButtonLock = false;
+    GameManager* gm = GameManager::instance();
+    int level = gm ? gm->CurrentLevel : 1;
+    if (level % 10 == 0) {
+        engine::Log::Info("#### CompleteLevelScreen:: ShowNextBtn: -> CurrentLevel: ", level, " ShowRateUsPopup");
+        ShowNextBtnExtend();
+        return;
+    }
+    ShowNextBtnExtend();
+    engine::Log::Info("#### CompleteLevelScreen:: ShowNextBtn: -> isInterShown: ", "False", " Level completed: ", level);
+}
+
+void CompleteLevelScreen::ShowNextBtnExtend() {
+    using engine::Ease;
+    if (coinsRVBtnLock || HasNoRV()) {
+        Show(CoinsRVBtn, false);
+        Show(NoThanksBtn, false);
+        Show(NextLevelBtn, true);
+        if (NextLevelBtn) UIEffector::ZoomInElement(NextLevelBtn, 0.5f, Ease::OutBack);
+        return;
+    }
+    Show(NoThanksBtn, true);
+    SetScale(NoThanksBtn, {0, 0, 0});
+    Show(NextLevelBtn, false);
+    engine::Node* noThanks = NoThanksBtn;
+    engine::TweenManager::Of(GetWorld())
+        .NewSequence()
+        .AppendInterval(2.0f)
+        .OnComplete([noThanks] {
+            if (noThanks) UIEffector::ZoomInElement(noThanks, 0.5f, Ease::OutBack);
+        })
+        .SetTarget(this);
+    engine::Node* offer = nullptr;
+    if (KorvoRewardedAds::IsReady()) {
+        Show(CoinsRVBtn, true);
+        Show(NotACoinsRVBtn, false);
+        offer = CoinsRVBtn;
+    } else {
+        Show(CoinsRVBtn, false);
+        Show(NotACoinsRVBtn, true);
+        offer = NotACoinsRVBtn;
+    }
+    if (offer) UIEffector::ZoomInElement(offer, 0.5f, Ease::OutBack).OnComplete([this] { CoinsRVBtnsAnimation(); });
+}
+
+void CompleteLevelScreen::CoinsRVBtnsAnimation() {
+    CoinsRVBtnTweener.Kill(false);
+    NotACoinsRVBtnTweener.Kill(false);
+    SetScale(CoinsRVBtn, {1, 1, 0});
+    SetScale(NotACoinsRVBtn, {1, 1, 0});
+    auto pulse = [](engine::Node* n) {
+        if (!n) return engine::Tween();
+        return engine::tween::Scale(n, engine::Vec3(1.1f, 1.1f, 0), 1.0f)
+            .SetEase(engine::Ease::Linear)
+            .SetLoops(-1, engine::LoopType::Yoyo);
+    };
+    CoinsRVBtnTweener = pulse(CoinsRVBtn);
+    NotACoinsRVBtnTweener = pulse(NotACoinsRVBtn);
+}
+
+void CompleteLevelScreen::NotAvailableCoinsBtnClick() {
+    notAvaliableSequence.Kill(true);
+    Show(NotACoinsRVContent, false);
+    Show(NotACoinsRVText, true);
+    engine::Node* content = NotACoinsRVContent;
+    engine::Node* notice = NotACoinsRVText;
+    notAvaliableSequence = engine::TweenManager::Of(GetWorld()).NewSequence();
+    notAvaliableSequence.AppendInterval(1.0f).OnComplete([content, notice] {
+        Show(content, true);
+        Show(notice, false);
+    });
+    notAvaliableSequence.SetTarget(this);
+}
+
+void CompleteLevelScreen::CoinsRVBtnClick() {
+    if (coinsRVBtnLock) return;
+    nextButtonLock = true;
+    coinsRVBtnLock = true;
+    CoinsRVBtnTweener.Kill(false);
+    NotACoinsRVBtnTweener.Kill(false);
+    if (auto* am = AudioManager::instance()) am->PlayButtonClick();
+    Show(CoinsRVBtn, false);
+    Show(NotACoinsRVBtn, false);
+    Show(NoThanksBtn, false);
+    GameManager* gm = GameManager::instance();
+    if (gm) gm->SendRVClicked(kPlacement);
+    std::weak_ptr<void> alive = Life();
+    KorvoRewardedAds::Show(kPlacement, [this, alive](bool shouldReward) {
+        if (alive.expired()) return;
+        if (!shouldReward) {
+            ShowNextBtn();
+            return;
+        }
+        if (GameManager* g = GameManager::instance()) g->SendRVWatched(kPlacement);
+        NextLevel(true);
+    });
+}
+
+void CompleteLevelScreen::OnClickNextLevel() {
+    if (nextButtonLock) return;
+    if (auto* am = AudioManager::instance()) am->PlayButtonClick();
+    NextLevel(false);
+}
+
+void CompleteLevelScreen::NextLevel(bool withCoinsRV) {
+    // One departure per showing: a second would pay twice and skip a level.
+    if (departureStarted) return;
+    departureStarted = true;
+    nextButtonLock = true;
+    coinsRVBtnLock = true;
+    Show(NextLevelBtn, false);
+    Show(NoThanksBtn, false);
+    Show(CoinsRVBtn, false);
+    Show(NotACoinsRVBtn, false);
+    CoinsRVBtnTweener.Kill(false);
+    NotACoinsRVBtnTweener.Kill(false);
+
+    GemAnimation(withCoinsRV);
+    int completeGems = withCoinsRV ? kVideoGems : kBaseGems;
+
+    // The count-up starts when the gems arrive; the level is left when it ends.
+    GameManager* gm = GameManager::instance();
+    int target = (gm ? gm->GemCounter : 0) + completeGems;
+    auto& tm = engine::TweenManager::Of(GetWorld());
+    engine::Sequence departure = tm.NewSequence();
+    departure.Insert(1.1f, tm.To([] { return GameManager::instance() ? GameManager::instance()->GemCounter : 0; },
+                                 [this](const int& v) { SetGems(v); }, target, 0.5f));
+    departure.OnComplete([completeGems] {
+        GameManager* g = GameManager::instance();
+        if (!g) return;
+        g->GemCollect(completeGems);
+        g->NextLevel();
+    });
+    departure.SetTarget(this);
+}
+
+void CompleteLevelScreen::GemAnimation(bool withCoinsRV) {
+    int coinsNum = withCoinsRV ? kFlyingGemsWithVideo : kFlyingGems;
+    if (!GemTemplate) return;
+    if (!gemPool) gemPool = std::make_unique<engine::ObjectPool>(GetWorld(), "CompleteLevelGems", GemTemplate);
+    std::vector<engine::Node*> spawned;
+    engine::Random& rnd = engine::Random::Shared();
+    for (int i = 0; i < coinsNum; ++i) {
+        engine::Node* gem = gemPool->Take({0, 0, 0}, engine::Quat(1, 0, 0, 0), GetNode());
+        if (!gem) continue;
+        float x = rnd.Range(-200.0f, 200.0f);
+        float y = rnd.Range(-200.0f, 200.0f);
+        if (auto* rt = gem->GetComponent<engine::RectTransform>()) rt->SetAnchoredPosition({x, y});
+        spawned.push_back(gem);
+        gems.push_back(gem);
+    }
+    engine::Image* target = GemImage;
+    engine::Sequence flight = engine::TweenManager::Of(GetWorld()).NewSequence();
+    flight.AppendInterval(0.5f);
+    flight.AppendCallback([spawned, target] {
+        if (!target) return;
+        engine::Vec3 to = target->GetNode()->Position();
+        for (engine::Node* g : spawned)
+            if (g->ActiveInTree()) engine::tween::Move(g, to, 0.6f).SetEase(engine::Ease::OutCubic);
+    });
+    flight.AppendInterval(0.7f);
+    flight.AppendCallback([this, spawned] {
+        for (engine::Node* g : spawned) {
+            if (gemPool && gemPool->IsTaken(g)) gemPool->Return(g);
+            std::erase(gems, g);
+        }
+    });
+    flight.SetTarget(this);
+}
+
+void CompleteLevelScreen::ReturnGems() {
+    if (gemPool)
+        for (engine::Node* g : gems)
+            if (gemPool->IsTaken(g)) gemPool->Return(g);
+    gems.clear();
+}
+
+// ---- Layout ----
+
+namespace {
+using engine::Vec2;
+
+// Anchors a rect to a point of its parent (0.5, 1: top centre) and places it there.
+void Anchor(engine::RectTransform* rt, Vec2 anchor, Vec2 pos) {
+    rt->SetAnchors(anchor, anchor);
+    rt->SetAnchoredPosition(pos);
+}
+engine::RectTransform* RectOf(engine::Component* c) { return c->GetNode()->GetComponent<engine::RectTransform>(); }
+
+// A white play mark in a rounded frame, the sign of a video offer.
+std::vector<uint8_t> VideoIconPixels(int size) {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 0);
+    float c = size * 0.5f, r = size * 0.46f, ring = size * 0.07f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float fx = x + 0.5f - c, fy = y + 0.5f - c;
+            float d = std::sqrt(fx * fx + fy * fy);
+            bool onRing = d <= r && d >= r - ring;
+            // Triangle pointing right: x from -0.2 to +0.3 of the size, narrowing to the tip.
+            float tx = fx / size, ty = std::abs(fy) / size;
+            bool inTri = tx >= -0.16f && tx <= 0.24f && ty <= (0.24f - tx) * 0.58f;
+            if (onRing || inTri) {
+                uint8_t* p = &px[(static_cast<size_t>(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = p[3] = 255;
+            }
+        }
+    return px;
+}
+
+engine::Node* MakeGem(engine::World& w, engine::Node* parent) {
+    engine::Image* g = engine::CreateImage(w, "FlyingGem", parent, engine::UiShape::Gem, style::kGem, {0, 0}, {64, 64});
+    g->SetRaycastTarget(false);
+    return g->GetNode();
+}
+
+// One leader board row: background, place, (hidden) flag, nickname, score.
+engine::Node* MakeRow(engine::World& w, engine::Node* parent) {
+    engine::Image* bg =
+        engine::CreateImage(w, "Row", parent, engine::UiShape::RoundedRect, style::kPanelLight, {0, 0}, {760, 70});
+    bg->SetCornerRadius(22);
+    bg->SetRaycastTarget(false);
+    engine::Node* n = bg->GetNode();
+    auto* item = n->AddComponent<LeaderBoardItem>();
+    item->PositionText = style::Label(w, "Position", n, "#0", 38, {-265, 0}, {210, 70});
+    item->PositionText->SetAlignment(engine::TextAlign::MiddleLeft);
+    item->Flag = engine::CreateImage(w, "Flag", n, engine::UiShape::RoundedRect, style::kWhite, {-140, 0}, {42, 28});
+    item->Flag->SetCornerRadius(4);
+    item->Flag->SetRaycastTarget(false);
+    item->Nickname = style::Label(w, "Nickname", n, "", 38, {20, 0}, {330, 70});
+    item->Nickname->SetAlignment(engine::TextAlign::MiddleLeft);
+    item->Score = style::Label(w, "Score", n, "", 38, {285, 0}, {170, 70}, style::kGold);
+    item->Score->SetAlignment(engine::TextAlign::MiddleRight);
+    return n;
+}
+} // namespace
 
 CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* screensRoot) {
-    return screens::ScreenRoot(w, screensRoot, "CompleteLevelScreen")->AddComponent<CompleteLevelScreen>();
+    using engine::UiShape;
+    engine::Node* root = screens::ScreenRoot(w, screensRoot, "CompleteLevelScreen");
+    // The root is inactive, so nothing of the screen runs before the fields are filled.
+    auto* s = root->AddComponent<CompleteLevelScreen>();
+
+    // Shade over the level; it also keeps presses from the maze.
+    auto* shade =
+        engine::CreateImage(w, "Shade", root, UiShape::Rect, {0.05f, 0.03f, 0.10f, 0.75f}, {0, 0}, {100, 100});
+    RectOf(shade)->Stretch();
+
+    // Gem counter, top right.
+    auto* gemPlate = engine::CreateImage(w, "GemPlate", root, UiShape::RoundedRect, style::kPanel, {0, 0}, {300, 96});
+    gemPlate->SetCornerRadius(48);
+    Anchor(RectOf(gemPlate), {1, 1}, {-190, -90});
+    s->GemImage = engine::CreateImage(w, "GemImage", gemPlate->GetNode(), UiShape::Gem, style::kGem, {-100, 0}, {78, 78});
+    s->GemImage->SetRaycastTarget(false);
+    s->GemCounter = style::Label(w, "GemCounter", gemPlate->GetNode(), "0", 56, {40, 0}, {190, 90});
+    s->GemCounter->SetAlignment(engine::TextAlign::MiddleLeft);
+
+    // Title banner.
+    auto* bannerBg = engine::CreateImage(w, "CompleteLevelBG", root, UiShape::RoundedRect, style::kBlue, {0, 0}, {860, 250});
+    bannerBg->SetCornerRadius(70);
+    Anchor(RectOf(bannerBg), {0.5f, 1}, {0, -330});
+    s->CompleteLevelBG = bannerBg->GetNode();
+    s->CompleteLevelText = style::Label(w, "CompleteLevelText", root, "关卡 1\n 完成", 92, {0, 0}, {820, 230});
+    s->CompleteLevelText->SetShadow({0, 0, 0, 0.35f}, {0, -6});
+    Anchor(RectOf(s->CompleteLevelText), {0.5f, 1}, {0, -330});
+
+    // Stars: empty outlines with the filled ones over them; the middle one higher and larger.
+    const Vec2 starPos[3] = {{-210, -600}, {0, -575}, {210, -600}};
+    const float starSize[3] = {150, 190, 150};
+    engine::Node* filled[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        auto* empty = engine::CreateImage(w, "EmptyStar" + std::to_string(i + 1), root, UiShape::Star,
+                                          {0.09f, 0.06f, 0.17f, 0.85f}, {0, 0}, {starSize[i], starSize[i]});
+        empty->SetRaycastTarget(false);
+        Anchor(RectOf(empty), {0.5f, 1}, starPos[i]);
+        auto* star = engine::CreateImage(w, "FilledStar" + std::to_string(i + 1), empty->GetNode(), UiShape::Star,
+                                         style::kGold, {0, 0}, {starSize[i] * 0.9f, starSize[i] * 0.9f});
+        star->SetRaycastTarget(false);
+        filled[i] = star->GetNode();
+    }
+    s->FilledStar1 = filled[0];
+    s->FilledStar2 = filled[1];
+    s->FilledStar3 = filled[2];
+
+    // Scores.
+    auto* scoreCaption = style::Label(w, "ScoreCaption", root, "本关得分", style::kSmallSize, {0, 0}, {400, 50});
+    Anchor(RectOf(scoreCaption), {0.5f, 1}, {-220, -735});
+    s->Score = style::Label(w, "Score", root, "0", 68, {0, 0}, {400, 80});
+    Anchor(RectOf(s->Score), {0.5f, 1}, {-220, -795});
+    auto* bestCaption = style::Label(w, "BestScoreCaption", root, "最高分", style::kSmallSize, {0, 0}, {400, 50});
+    Anchor(RectOf(bestCaption), {0.5f, 1}, {220, -735});
+    s->BestScore = style::Label(w, "BestScore", root, "0", 68, {0, 0}, {400, 80}, style::kGold);
+    Anchor(RectOf(s->BestScore), {0.5f, 1}, {220, -795});
+
+    // Leader board card: a clipped window of six rows; the player's row is lifted into the card
+    // while the rows scroll under it.
+    auto* card = engine::CreateImage(w, "LeaderBoard", root, UiShape::RoundedRect, style::kPanel, {0, -150}, {860, 580});
+    card->SetCornerRadius(40);
+    style::Label(w, "LeaderBoardTitle", card->GetNode(), "排行榜", 48, {0, 245}, {600, 70}, style::kGold);
+    auto* window = engine::CreateRect(w, "Window", card->GetNode(), {0, -28}, {800, 6 * LeaderBoardView::kRowHeight});
+    window->SetClipChildren(true);
+    auto* content1 = engine::CreateRect(w, "Content1", window->GetNode(), {0, 0}, {800, LeaderBoardView::kRowHeight});
+    auto* content2 = engine::CreateRect(w, "Content2", window->GetNode(), {0, 0}, {800, LeaderBoardView::kRowHeight});
+    auto* board = card->GetNode()->AddComponent<LeaderBoardView>();
+    board->Content1 = content1;
+    board->Content2 = content2;
+    board->ItemTemplate = MakeRow;
+
+    // Bottom: the video offer (or its grey stand-in), the decline and the plain next button.
+    const Vec2 offerPos{0, 340}, declinePos{0, 190};
+    auto* rv = style::ButtonWithLabel(w, "CoinsRVBtn", root, "", {0, 0}, style::kWideButton, style::kOrange,
+                                      [s] { s->CoinsRVBtnClick(); });
+    Anchor(RectOf(rv), {0.5f, 0}, offerPos);
+    auto* rvIcon = engine::CreateImage(w, "VideoIcon", rv->GetNode(), UiShape::Rect, style::kWhite, {-170, 0}, {90, 90});
+    rvIcon->SetPixels(64, 64, VideoIconPixels(64));
+    rvIcon->SetRaycastTarget(false);
+    style::Label(w, "Label", rv->GetNode(), "x3 领取", style::kButtonSize, {45, 0}, {340, 150});
+    s->CoinsRVBtn = rv->GetNode();
+
+    auto* notRv = style::ButtonWithLabel(w, "NotACoinsRVBtn", root, "", {0, 0}, style::kWideButton, style::kGrey,
+                                         [s] { s->NotAvailableCoinsBtnClick(); });
+    Anchor(RectOf(notRv), {0.5f, 0}, offerPos);
+    auto* notContent = engine::CreateRect(w, "NotACoinsRVContent", notRv->GetNode(), {0, 0}, style::kWideButton);
+    auto* notIcon =
+        engine::CreateImage(w, "VideoIcon", notContent->GetNode(), UiShape::Rect, style::kWhite, {-170, 0}, {90, 90});
+    notIcon->SetPixels(64, 64, VideoIconPixels(64));
+    notIcon->SetRaycastTarget(false);
+    style::Label(w, "Label", notContent->GetNode(), "x3 领取", style::kButtonSize, {45, 0}, {340, 150});
+    auto* notice = style::Label(w, "NotACoinsRVText", notRv->GetNode(), "暂无视频，请稍后再试", style::kBodySize,
+                                {0, 0}, {520, 140});
+    notice->SetWrap(true);
+    notice->GetNode()->SetActive(false);
+    s->NotACoinsRVBtn = notRv->GetNode();
+    s->NotACoinsRVContent = notContent->GetNode();
+    s->NotACoinsRVText = notice->GetNode();
+
+    auto* noThanks = engine::CreateButton(w, "NoThanksBtn", root, "", {0, 0}, {420, 110}, style::kClear,
+                                          [s] { s->OnClickNextLevel(); });
+    Anchor(RectOf(noThanks), {0.5f, 0}, declinePos);
+    style::Label(w, "Label", noThanks->GetNode(), "不用了", style::kBodySize, {0, 0}, {420, 110},
+                 {1, 1, 1, 0.85f});
+    s->NoThanksBtn = noThanks->GetNode();
+
+    auto* next = style::ButtonWithLabel(w, "NextLevelBtn", root, "下一关", {0, 0}, style::kWideButton, style::kGreen,
+                                        [s] { s->OnClickNextLevel(); });
+    Anchor(RectOf(next), {0.5f, 0}, offerPos);
+    s->NextLevelBtn = next->GetNode();
+
+    s->GemTemplate = MakeGem;
+
+    // The nickname source; a scene singleton, kept outside the screen so it is ready at once.
+    if (!NickFlagManager::instance()) w.CreateNode("NickFlagManager", screensRoot)->AddComponent<NickFlagManager>();
+
+    ChangeFrontManger::Instance().FrontChange(root);
+    return s;
 }
