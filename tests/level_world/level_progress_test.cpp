@@ -7,6 +7,7 @@
 #include "flow/flow_fixture.h"
 #include "game/balls/counter_bg.h"
 #include "game/level/level_builder.h"
+#include "engine/ui/ui.h"
 #include "game/screens/screens.h"
 
 namespace {
@@ -58,6 +59,8 @@ TEST(LevelProgress, CounterTextAndPlateWidth) {
 
 TEST(LevelProgress, FillsUpdateCounterStarsAndCompletionOnce) {
     GameRun run(Db("fills"), false);
+    run.gm().StartPlay();
+    run.Seconds(0.7);  // the main screen animates out, then past the sparkle throttle
     Level& lv = Prepared(run, 40, 30, 50);
     GameScreen* screen = run.gm().gameScreen;
     ASSERT_NE(lv.Counter, nullptr);
@@ -66,12 +69,9 @@ TEST(LevelProgress, FillsUpdateCounterStarsAndCompletionOnce) {
     for (int i = 0; i < 5; ++i) lv.OnFillBucket(false);
     EXPECT_EQ(lv.Counter->Text(), "5/30");
     EXPECT_FLOAT_EQ(lv.counterBG->Body->LocalScale().x, 1.2f);
-    EXPECT_EQ(screen->lastStarFill.star, 0);
-    EXPECT_FLOAT_EQ(screen->lastStarFill.progress, 5.0f / 30.0f);
-    // The star effect rises above the bucket, up to half a unit to either side.
-    engine::Vec3 bucket = lv.Bucket->Position();
-    EXPECT_NEAR(screen->lastStarFill.position.y, bucket.y + 1.4f, 1e-4f);
-    EXPECT_LE(std::abs(screen->lastStarFill.position.x - bucket.x), 0.5f + 1e-4f);
+    // The first star's progress reaches the screen; it sends no sparkle.
+    EXPECT_FLOAT_EQ(screen->UnfilledStar1->FillAmount(), 5.0f / 30.0f);
+    EXPECT_EQ(screen->SparklesInFlight(), 0u);
 
     // A ball counted before refreshes but does not count again.
     lv.completeTimer = 1.5f;
@@ -81,11 +81,30 @@ TEST(LevelProgress, FillsUpdateCounterStarsAndCompletionOnce) {
 
     for (int i = 0; i < 24; ++i) lv.OnFillBucket(false);
     EXPECT_FALSE(lv.Completed);
-    EXPECT_FALSE(screen->completeBtnsShown);
+    EXPECT_FALSE(screen->CompleteLevelBtn->GetNode()->ActiveSelf());
     lv.OnFillBucket(false);
     EXPECT_TRUE(lv.Completed);
-    EXPECT_TRUE(screen->completeBtnsShown);
+    EXPECT_TRUE(screen->CompleteLevelBtn->GetNode()->ActiveSelf());
+    EXPECT_TRUE(screen->StarsPanel->ActiveSelf());
+    EXPECT_FLOAT_EQ(screen->FilledStar1->FillAmount(), 1.0f);
     EXPECT_EQ(lv.Counter->Text(), "30/30");
+
+    // The next fill works on the second star: its sparkle starts on screen just above the bucket,
+    // up to half a unit to either side.
+    run.world.RunFrames(6);
+    lv.OnFillBucket(false);
+    ASSERT_EQ(screen->SparklesInFlight(), 1u);
+    engine::Node* fx = screen->EffectPool()->Get(GameScreen::kStarFXKey)->Taken().front();
+    engine::CameraView view = run.gm().MainCam->GetComponent<engine::Camera>()->View();
+    engine::Vec3 bucket = lv.Bucket->Position();
+    engine::Vec3 left = view.WorldToScreen(bucket + engine::Vec3(-0.5f, 1.4f, 0));
+    engine::Vec3 right = view.WorldToScreen(bucket + engine::Vec3(0.5f, 1.4f, 0));
+    EXPECT_GE(fx->Position().x, std::min(left.x, right.x) - 1);
+    EXPECT_LE(fx->Position().x, std::max(left.x, right.x) + 1);
+    EXPECT_NEAR(fx->Position().y, (left.y + right.y) / 2, std::abs(left.y - right.y) / 2 + 1);
+    run.Seconds(1.7);
+    EXPECT_FLOAT_EQ(screen->FilledStar2->FillAmount(), 0.1f);  // 1 of the 10 to the second star
+
     // Completion alone does not end a regular level while balls are in play.
     run.Seconds(5);
     EXPECT_FALSE(run.gm().LevelCompleted);
