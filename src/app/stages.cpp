@@ -25,6 +25,7 @@
 #include "game/level/skin_manager.h"
 #include "game/publisher/publisher_kit.h"
 #include "game/screens/screens.h"
+#include "game/ui/background_controller.h"
 
 namespace app {
 namespace {
@@ -104,6 +105,7 @@ void BuildMain(World& w, const StageOptions& o) {
     // Canvases sit on root nodes.
     auto* canvas = w.CreateNode("Screens")->AddComponent<engine::Canvas>();
     Node* screens = canvas->GetNode();
+    BuildBannerBackground(w, screens);
     auto* gm = w.CreateNode("GameManager", root)->AddComponent<GameManager>();
     // Drawing order: later screens above earlier ones (the overlays above the main screen).
     gm->gameScreen = BuildGameScreen(w, screens);

@@ -40,7 +40,8 @@ inline void ForgetProcessState() {
 // One run of the game: a world booted from the loading stage over a data file.
 class GameRun {
 public:
-    GameRun(const std::string& dbPath, bool android, SimulatedAndroidHost::Settings settings = {}) {
+    GameRun(const std::string& dbPath, bool android, SimulatedAndroidHost::Settings settings = {},
+            const app::StageOptions& stage = {}, engine::Window* window = nullptr) {
         ForgetProcessState();
         storage.Open(dbPath);
         GameStorage::Install(&storage);
@@ -48,11 +49,12 @@ public:
         kit = kitOwned.get();
         PublisherKit::Install(std::move(kitOwned));
         app::EngineSetup setup;
-        setup.headless = true;
+        setup.headless = window == nullptr;  // with a window the stage is drawn into it (look tests)
+        setup.window = window;
         setup.platform = android ? "android" : "other";
         app::AddEngineSystems(world, setup);
         if (android) sim = SimulatedAndroidHost::Install(world, std::move(settings));
-        app::RegisterStages(world);
+        app::RegisterStages(world, stage);
         world.LoadStageNow("Loading");
         world.RunFrames(3);
     }

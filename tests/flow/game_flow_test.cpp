@@ -70,6 +70,8 @@ TEST(GameFlow, CompletionUpdatesScoresOnceAndStoresTheNextLevel) {
     GameManager& gm = run.gm();
     gm.StartPlay();
     EXPECT_TRUE(gm.GameStarted);
+    EXPECT_TRUE(run.Active(gm.mainScreen));  // its closing animation plays first
+    run.Seconds(0.6);
     EXPECT_TRUE(run.Active(gm.gameScreen));
     EXPECT_FALSE(run.Active(gm.mainScreen));
     EXPECT_FALSE(gm.Tutorial->ActiveSelf());
@@ -240,5 +242,6 @@ TEST(GameFlow, ATapOnThePlayAreaStartsPlayAndThePressNeverReachesTheMaze) {
     finger->PointerUp({540, 900});
     run.world.Frame(1.0f / 60);
     EXPECT_TRUE(run.gm().GameStarted);
+    run.Seconds(0.6);  // the main screen animates out
     EXPECT_TRUE(run.Active(run.gm().gameScreen));
 }

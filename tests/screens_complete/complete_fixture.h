@@ -10,43 +10,21 @@
 #include "engine/ui/ui.h"
 #include "game/screens/screens.h"
 
-// GameRun with stage options: the same boot, only the flags differ.
-class FlagRun {
+inline app::StageOptions VideoFlags(bool withVideos) {
+    app::StageOptions o;
+    o.flags.hasNoRV = !withVideos;
+    return o;
+}
+
+// GameRun with the video offers on or off.
+class FlagRun : public GameRun {
 public:
     // With a window the stage is drawn into it (look tests); without, the run is headless.
-    FlagRun(const std::string& name, bool withVideos, engine::Window* window = nullptr) {
-        ForgetProcessState();
-        storage.Open(FlowTempDir(name) + "/progress.db");
-        GameStorage::Install(&storage);
-        auto kitOwned = std::make_unique<ScriptedPublisherKit>();
-        kit = kitOwned.get();
-        PublisherKit::Install(std::move(kitOwned));
-        app::EngineSetup setup;
-        setup.headless = window == nullptr;
-        setup.window = window;
-        setup.platform = "other";
-        app::AddEngineSystems(world, setup);
-        app::StageOptions options;
-        options.flags.hasNoRV = !withVideos;
-        app::RegisterStages(world, options);
-        world.LoadStageNow("Loading");
-        world.RunFrames(3);
-    }
-    ~FlagRun() {
-        PublisherKit::Install(nullptr);
-        GameStorage::Install(nullptr);
-    }
-    GameManager& gm() { return *GameManager::instance(); }
-    Level* level() { return LevelManager::instance()->CurrentLevel; }
+    FlagRun(const std::string& name, bool withVideos, engine::Window* window = nullptr)
+        : GameRun(FlowTempDir(name) + "/progress.db", false, {}, VideoFlags(withVideos), window) {}
     CompleteLevelScreen& screen() { return *gm().completeLevelScreen; }
     LeaderBoardView& board() { return *world.FindComponent<LeaderBoardView>(true); }
-    void Seconds(double s) { world.RunFrames(static_cast<int>(s * 60 + 0.5)); }
     void Frames(int n) { world.RunFrames(n); }
-    int Count(const std::string& name) const {
-        int n = 0;
-        for (auto& e : kit->events) n += e.name == name;
-        return n;
-    }
     // Events of this screen's offer only (other screens offer videos too).
     int Offer(const std::string& name) const {
         int n = 0;
@@ -70,10 +48,6 @@ public:
         gm().CompleteLevel();
     }
     void Click(engine::Node* button) { button->GetComponent<engine::Button>()->Click(); }
-
-    engine::Storage storage;
-    engine::World world;
-    ScriptedPublisherKit* kit = nullptr;
 };
 
 // Collects log lines while alive.

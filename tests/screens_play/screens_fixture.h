@@ -10,39 +10,10 @@
 #include "game/screens/screens.h"
 
 // GameRun's boot with flags of the test's choosing.
-class FlagRun {
+class FlagRun : public GameRun {
 public:
-    FlagRun(const std::string& name, const ABTestFlags& flags) {
-        ForgetProcessState();
-        storage.Open(FlowTempDir("screens-play-" + name) + "/progress.db");
-        GameStorage::Install(&storage);
-        auto kitOwned = std::make_unique<ScriptedPublisherKit>();
-        kit = kitOwned.get();
-        PublisherKit::Install(std::move(kitOwned));
-        app::EngineSetup setup;
-        setup.headless = true;
-        app::AddEngineSystems(world, setup);
-        app::StageOptions options;
-        options.flags = flags;
-        app::RegisterStages(world, options);
-        world.LoadStageNow("Loading");
-        world.RunFrames(3);
-    }
-    ~FlagRun() {
-        PublisherKit::Install(nullptr);
-        GameStorage::Install(nullptr);
-    }
-    GameManager& gm() { return *GameManager::instance(); }
-    void Seconds(double s) { world.RunFrames(static_cast<int>(s * 60 + 0.5)); }
-    int Count(const std::string& name) const {
-        int n = 0;
-        for (auto& e : kit->events) n += e.name == name;
-        return n;
-    }
-
-    engine::Storage storage;
-    engine::World world;
-    ScriptedPublisherKit* kit = nullptr;
+    FlagRun(const std::string& name, const ABTestFlags& flags)
+        : GameRun(FlowTempDir("screens-play-" + name) + "/progress.db", false, {}, app::StageOptions{flags}) {}
 };
 
 // Runs frames until `done` holds (at most `limit`); returns the frames run.
