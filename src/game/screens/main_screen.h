@@ -2,18 +2,96 @@
 // policy, the ball-buff offer and the play area.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/world.h"
+#include "engine/tween/tween.h"
+
+namespace engine {
+class Button;
+class Graphic;
+class Image;
+class Text;
+} // namespace engine
+class PublisherKit;
 
 using CloseCallback = std::function<void()>;
 
 class MainScreen : public engine::Component {
 public:
+    // Design elements, filled by the builder.
+    engine::Node* GameTitle = nullptr;  // carries the title's text label
+    engine::Node* SettingBtn = nullptr;
+    engine::Node* SoundOffBtn = nullptr;
+    engine::Node* SoundOnBtn = nullptr;
+    engine::Node* HapticOffBtn = nullptr;
+    engine::Node* HapticOnBtn = nullptr;
+    engine::Node* ShopBtn = nullptr;
+    engine::Text* GemsCounterText = nullptr;
+    engine::Image* GemsCounterImg = nullptr;
+    engine::Node* BallBuff = nullptr;
+    engine::Node* NotAvailableBallBuffBtn = nullptr;
+    engine::Node* NotAvailableBallBuffContent = nullptr;
+    engine::Text* NotAvailableBallBuffText = nullptr;
+    engine::Button* UserInfoBtn = nullptr;
+    engine::Button* yszcBtn = nullptr;
+    engine::Button* PlayArea = nullptr;  // the tap-anywhere area under every other control
+
+    // Captured when the screen is created.
+    engine::Vec2 defaultGameTitlePos{0, 0};
+    engine::Vec2 defaultShopBtnPos{0, 0};
+    engine::Vec2 defaultYszcPos{0, 0};
+    engine::Color defaultGameTitleColor{1, 1, 1, 1};
+    engine::Color defaultGameCounterText{1, 1, 1, 1};
+
+    bool oneBallBuffStarsBtnLock = false;
+    bool shopBtnLock = false;
+    bool settingsBtnLock = false;
+
+    engine::Sequence mainScreenSequence;
+    engine::Sequence settingsSequence;
+    engine::Sequence notAvaliableSequence;
+    engine::Tween BallBuffTweener;
+    engine::Tween NotAvailableBallBuffBtnTweener;
+
+    // An impression was reported for the current stretch of video readiness.
+    bool ballBuffRVButtonActive = false;
+
+    static constexpr const char* kPlacement = "BallBuffReward";
+
     // Plays the closing animation, then calls `callback`.
     void Close(CloseCallback callback);
     // Bound to the play area: starts play of the built level once.
     void StartPlayClick();
+    void OnClickSetting();
+    void ShopOnClick();
+    void BallBuffOnClick();
+    // Gem counter text from the game manager (short form).
+    void UpdateCounter();
+    void SoundsToggle();
+    void HapticToggle();
+    void NotAbailableBallBuffClick();
+
+    void Awake() override;
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    void RVCheck(bool isRvReady);
+    void CloseSettingsButtons();
+    void OpenSettingsButtons();
+    void Unsubscribe();
+
+    // The title's whole subtree fades on close, not only its label: every graphic inside it gets
+    // its captured colour back, and the title its scale, when the screen comes back.
+    std::vector<std::pair<engine::Graphic*, engine::Color>> titleGraphics_;
+    engine::Vec3 defaultTitleScale_{1, 1, 1};
+    int readyHandler_ = 0;
+    PublisherKit* readyKit_ = nullptr;
 };
 
 MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot);

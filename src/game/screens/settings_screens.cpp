@@ -1,13 +1,343 @@
+// Settings, no-gems and user-info overlays: behaviour and layout.
 #include "game/screens/settings_screens.h"
 
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+#include "game/balls/rotate_controller.h"
+#include "game/flow/audio_manager.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/game_storage.h"
+#include "game/flow/haptic_manager.h"
+#include "game/host/ad_control.h"
+#include "game/level/level.h"
+#include "game/level/level_manager.h"
 #include "game/screens/screen_builder.h"
+#include "game/screens/screen_style.h"
+#include "game/screens/shop_screen.h"
+#include "game/ui/change_front_manger.h"
+
+using engine::Color;
+using engine::Node;
+using engine::Vec2;
+
+namespace {
+
+void Show(Node* n, bool on) {
+    if (n) n->SetActive(on);
+}
+
+void PlayClick() {
+    if (AudioManager* am = AudioManager::instance()) am->PlayButtonClick();
+}
+
+void EnableMaze(bool on) {
+    LevelManager* lm = LevelManager::instance();
+    if (lm && lm->CurrentLevel && lm->CurrentLevel->Controller) lm->CurrentLevel->Controller->SetEnabled(on);
+}
+
+} // namespace
+
+// ---- SettingsScreen ----
+
+void SettingsScreen::Awake() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
+
+void SettingsScreen::OnEnable() {
+    EnableMaze(false);
+    for (Node* b : {MuteBtn, UnmuteBtn, VibrationOffBtn, VibrationOnBtn}) Show(b, false);
+    AudioManager* am = AudioManager::instance();
+    HapticManager* hm = HapticManager::instance();
+    Show(am && am->isSoundsPlay ? MuteBtn : UnmuteBtn, true);
+    Show(hm && hm->isHapticPlay ? VibrationOnBtn : VibrationOffBtn, true);
+}
+
+void SettingsScreen::SoundsSwitch() {
+    GameManager* gm = GameManager::instance();
+    AudioManager* am = AudioManager::instance();
+    if (gm && am) gm->SetSoundsEnable(!am->isSoundsPlay);
+    bool on = am && am->isSoundsPlay;
+    Show(MuteBtn, on);
+    Show(UnmuteBtn, !on);
+    PlayClick();
+}
+
+void SettingsScreen::VibrationSwitch() {
+    GameManager* gm = GameManager::instance();
+    HapticManager* hm = HapticManager::instance();
+    if (gm && hm) gm->SetHapticEnable(!hm->isHapticPlay);
+    bool on = hm && hm->isHapticPlay;
+    Show(VibrationOnBtn, on);
+    Show(VibrationOffBtn, !on);
+    PlayClick();
+}
+
+void SettingsScreen::CloseBtnClick() {
+    GetNode()->SetActive(false);
+    PlayClick();
+    EnableMaze(true);
+}
+
+void SettingsScreen::PSClick() {
+    engine::Log::Info("展示1");
+    PlayClick();
+}
+
+void SettingsScreen::PPClick() {
+    engine::Log::Info("展示2");
+    AdControl::Instance().ShowProtocol();
+    PlayClick();
+}
+
+void SettingsScreen::TOUClick() {
+    engine::Log::Info("展示3");
+    AdControl::Instance().ShowUser();
+    PlayClick();
+}
+
+// ---- NoGoldScreen ----
+
+void NoGoldScreen::Awake() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
+
+void NoGoldScreen::Start() {
+    if (adGetBtn) adGetBtn->AddListener([this] { AdGet(); });
+    if (adCloseBtn)
+        adCloseBtn->AddListener([this] {
+            PlayClick();
+            Close();
+        });
+}
+
+void NoGoldScreen::AdGet() {
+    PlayClick();
+    // The host answers on a later frame; the screen may be gone by then.
+    std::weak_ptr<void> life = Life();
+    AdControl::Instance().ShowRwAd(
+        "video",
+        [this, life] {
+            GameManager* gm = GameManager::instance();
+            if (!gm) return;
+            gm->GemCollect(kVideoGems);
+            if (gm->shopScreen) {
+                gm->shopScreen->SetGems(gm->GemCounter);
+                gm->shopScreen->UpdateButtons(false);
+            }
+            if (!life.expired()) Close();
+        },
+        nullptr, nullptr);
+}
+
+void NoGoldScreen::Close() { GetNode()->SetActive(false); }
+
+// ---- UserInfoScreen ----
+
+namespace {
+
+// Breaks a path after its separators so that no line is longer than `budget` characters; every
+// character stays, in order.
+std::string BreakPath(const std::string& path, size_t budget) {
+    std::string out, line;
+    auto flush = [&] {
+        if (line.empty()) return;
+        if (!out.empty()) out += '\n';
+        out += line;
+        line.clear();
+    };
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t next = path.find('/', i + 1);
+        std::string part = path.substr(i, next == std::string::npos ? std::string::npos : next - i);
+        if (line.size() + part.size() > budget) flush();
+        while (part.size() > budget) {
+            line = part.substr(0, budget);
+            part = part.substr(budget);
+            flush();
+        }
+        line += part;
+        if (next == std::string::npos) break;
+        i = next;
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+std::string UserInfoScreen::InfoText() {
+    engine::Storage& s = GameStorage::Get();
+    std::string text = "游戏：球球迷宫（ballmaze）\n版本：";
+    text += BALLMAZE_VERSION;
+    text += "\n\n";
+    if (s.Status() == engine::OpenStatus::InMemory || s.Path().empty()) {
+        text += "进度这次只保存在内存里，\n退出游戏后不会保留。\n\n";
+        text += "想保存进度：\n启动时用 --data-dir 指定一个可写的目录";
+    } else {
+        text += "进度保存在这个文件里：\n";
+        text += BreakPath(s.Path(), 34);
+        // Lines broken by hand: the wrapper would start a line with the punctuation.
+        text += "\n\n重置进度（任选其一）：\n· 退出游戏，再删除上面这个文件\n· 启动时用 --data-dir 指定另一个目录";
+    }
+    return text;
+}
+
+void UserInfoScreen::Awake() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
+
+void UserInfoScreen::Start() {
+    if (exitBtn)
+        exitBtn->AddListener([this] {
+            PlayClick();
+            GetNode()->SetActive(false);
+        });
+}
+
+void UserInfoScreen::OnEnable() {
+    if (BodyText) BodyText->SetText(InfoText());
+}
+
+// ---- layout ----
+
+namespace dialog {
+
+engine::Image* VideoIcon(engine::World& w, Node* parent, const Vec2& pos, float size, const Color& triangle) {
+    engine::Image* badge = engine::CreateImage(w, "VideoIcon", parent, engine::UiShape::RoundedRect, style::kWhite,
+                                               pos, {size, size * 0.78f});
+    badge->SetCornerRadius(size * 0.2f);
+    badge->SetRaycastTarget(false);
+    // A play triangle, pointing right, drawn at four samples per pixel for smooth edges.
+    const int n = 40;
+    std::vector<uint8_t> px(static_cast<size_t>(n * n * 4), 255);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            int inside = 0;
+            for (int s = 0; s < 4; ++s) {
+                float fx = (static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s % 2)) / n;
+                float fy = (static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s / 2)) / n;
+                inside += std::abs(fy - 0.5f) <= 0.5f * (1.0f - fx) ? 1 : 0;
+            }
+            px[static_cast<size_t>((y * n + x) * 4 + 3)] = static_cast<uint8_t>(inside * 255 / 4);
+        }
+    engine::Image* tri = engine::CreateImage(w, "Play", badge->GetNode(), engine::UiShape::Rect, triangle,
+                                             {size * 0.05f, 0}, {size * 0.42f, size * 0.42f});
+    tri->SetPixels(n, n, std::move(px));
+    tri->SetRaycastTarget(false);
+    return badge;
+}
+
+engine::Button* CloseCross(engine::World& w, const std::string& name, Node* parent, const Vec2& pos) {
+    engine::Button* b = engine::CreateButton(w, name, parent, "", pos, {112, 112}, style::kRed);
+    if (auto* img = b->GetNode()->GetComponent<engine::Image>()) img->SetShape(engine::UiShape::Circle);
+    for (float a : {45.0f, -45.0f}) {
+        engine::Image* bar = engine::CreateImage(w, "Bar", b->GetNode(), engine::UiShape::RoundedRect, style::kWhite,
+                                                 {0, 0}, {64, 16});
+        bar->SetCornerRadius(8);
+        bar->SetRaycastTarget(false);
+        bar->GetNode()->SetLocalEuler({0, 0, a});
+    }
+    return b;
+}
+
+} // namespace dialog
+
+namespace {
+
+// Shade over the whole canvas (it takes the presses, so nothing behind reacts) and a card on it.
+Node* Card(engine::World& w, Node* root, const Vec2& size, const std::string& heading) {
+    engine::Image* shade = engine::CreateImage(w, "Shade", root, engine::UiShape::Rect, style::kDim, {0, 0}, {0, 0});
+    shade->GetNode()->GetComponent<engine::RectTransform>()->Stretch();
+    engine::Image* card = engine::CreateImage(w, "Card", root, engine::UiShape::RoundedRect, style::kPanel, {0, 0}, size);
+    card->SetCornerRadius(56);
+    engine::Text* h = style::Label(w, "Heading", card->GetNode(), heading, style::kHeadingSize,
+                                   {0, size.y * 0.5f - 110}, {size.x - 240, 120});
+    h->SetOutline(style::kInk, 6);
+    return card->GetNode();
+}
+
+// A big switch: a pill with its knob on the right and "开" (on) or on the left and "关" (off).
+engine::Button* Switch(engine::World& w, const std::string& name, Node* parent, const Vec2& pos, bool on,
+                       std::function<void()> onClick) {
+    const Vec2 size{250, 116};
+    engine::Button* b = engine::CreateButton(w, name, parent, "", pos, size, on ? style::kGreen : style::kGrey,
+                                             std::move(onClick));
+    if (auto* img = b->GetNode()->GetComponent<engine::Image>()) img->SetCornerRadius(size.y * 0.5f);
+    engine::Image* knob = engine::CreateImage(w, "Knob", b->GetNode(), engine::UiShape::Circle, style::kWhite,
+                                              {on ? 67.0f : -67.0f, 0}, {96, 96});
+    knob->SetRaycastTarget(false);
+    style::Label(w, "Label", b->GetNode(), on ? "开" : "关", style::kBodySize + 4, {on ? -50.0f : 50.0f, 0}, {110, 100});
+    return b;
+}
+
+// A row of the settings card: a panel with a name on the left; its switches go on the right.
+Node* Row(engine::World& w, Node* card, const std::string& label, float y) {
+    engine::Image* row = engine::CreateImage(w, "Row", card, engine::UiShape::RoundedRect, style::kPanelLight,
+                                             {0, y}, {740, 156});
+    row->SetCornerRadius(40);
+    row->SetRaycastTarget(false);
+    engine::Text* t = style::Label(w, "Label", row->GetNode(), label, style::kButtonSize, {-150, 0}, {380, 120});
+    t->SetAlignment(engine::TextAlign::MiddleLeft);
+    return row->GetNode();
+}
+
+} // namespace
 
 SettingsScreen* BuildSettingsScreen(engine::World& w, engine::Node* screensRoot) {
-    return screens::ScreenRoot(w, screensRoot, "SettingsScreen")->AddComponent<SettingsScreen>();
+    engine::Node* root = screens::ScreenRoot(w, screensRoot, "SettingsScreen");
+    auto* s = root->AddComponent<SettingsScreen>();
+    Node* card = Card(w, root, {860, 1180}, "设置");
+
+    Node* sound = Row(w, card, "音效", 290);
+    s->MuteBtn = Switch(w, "MuteBtn", sound, {215, 0}, true, [s] { s->SoundsSwitch(); })->GetNode();
+    s->UnmuteBtn = Switch(w, "UnmuteBtn", sound, {215, 0}, false, [s] { s->SoundsSwitch(); })->GetNode();
+    Node* vibration = Row(w, card, "震动", 110);
+    s->VibrationOnBtn = Switch(w, "VibrationOnBtn", vibration, {215, 0}, true, [s] { s->VibrationSwitch(); })->GetNode();
+    s->VibrationOffBtn =
+        Switch(w, "VibrationOffBtn", vibration, {215, 0}, false, [s] { s->VibrationSwitch(); })->GetNode();
+
+    const Vec2 wide{600, 120};
+    s->PP = style::ButtonWithLabel(w, "PP", card, "隐私政策", {0, -110}, wide, style::kBlue, [s] { s->PPClick(); })
+                ->GetNode();
+    s->TOU = style::ButtonWithLabel(w, "TOU", card, "用户协议", {0, -255}, wide, style::kBlue, [s] { s->TOUClick(); })
+                 ->GetNode();
+    s->PS = style::ButtonWithLabel(w, "PS", card, "适龄提示", {0, -400}, wide, style::kPanelLight,
+                                   [s] { s->PSClick(); })
+                ->GetNode();
+
+    dialog::CloseCross(w, "CloseBtn", card, {370, 530})->AddListener([s] { s->CloseBtnClick(); });
+    return s;
 }
+
 NoGoldScreen* BuildNoGoldScreen(engine::World& w, engine::Node* screensRoot) {
-    return screens::ScreenRoot(w, screensRoot, "NoGoldScreen")->AddComponent<NoGoldScreen>();
+    engine::Node* root = screens::ScreenRoot(w, screensRoot, "NoGoldScreen");
+    auto* s = root->AddComponent<NoGoldScreen>();
+    Node* card = Card(w, root, {840, 900}, "宝石不足");
+
+    engine::Image* gem = engine::CreateImage(w, "Gem", card, engine::UiShape::Gem, style::kGem, {-90, 150}, {150, 150});
+    gem->SetRaycastTarget(false);
+    engine::Text* amount = style::Label(w, "Amount", card, "+200", style::kTitleSize * 0.8f, {90, 150}, {260, 140});
+    amount->SetOutline(style::kInk, 7);
+    engine::Text* body = style::Label(w, "Body", card, "看一段视频，免费领取 200 宝石，马上解锁新皮肤！",
+                                      style::kBodySize, {0, -20}, {680, 140});
+    body->SetWrap(true);
+
+    engine::Button* get = style::ButtonWithLabel(w, "adGetBtn", card, "", {0, -240}, style::kWideButton, style::kOrange);
+    dialog::VideoIcon(w, get->GetNode(), {-170, 0}, 84, style::kOrange);
+    style::Label(w, "Label", get->GetNode(), "免费领取", style::kButtonSize, {50, 0}, {340, 130});
+    s->adGetBtn = get;
+    s->adCloseBtn = dialog::CloseCross(w, "adCloseBtn", card, {360, 390});
+    return s;
 }
+
 UserInfoScreen* BuildUserInfoScreen(engine::World& w, engine::Node* screensRoot) {
-    return screens::ScreenRoot(w, screensRoot, "UserInfoScreen")->AddComponent<UserInfoScreen>();
+    engine::Node* root = screens::ScreenRoot(w, screensRoot, "UserInfoScreen");
+    auto* s = root->AddComponent<UserInfoScreen>();
+    Node* card = Card(w, root, {900, 1300}, "用户信息");
+    engine::Text* body = style::Label(w, "Body", card, "", 40, {0, 10}, {780, 880});
+    body->SetAlignment(engine::TextAlign::UpperLeft);
+    body->SetWrap(true);
+    body->SetOutline(style::kInk, 2);
+    s->BodyText = body;
+    s->exitBtn = style::ButtonWithLabel(w, "exitBtn", card, "返回", {0, -520}, {460, 130}, style::kGreen);
+    return s;
 }

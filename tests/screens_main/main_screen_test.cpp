@@ -1,0 +1,256 @@
+// The main screen on the real stages: play taps, the ball-buff offer and its lock, the counter,
+// re-entry after a close, the delayed interstitials of its buttons and its first-frame bindings.
+#include "screens_fixture.h"
+
+#include <functional>
+
+#include "game/ui/ui_utils.h"
+
+namespace {
+
+int BallsInLevel(ScreensRun& run) { return run.level() ? run.level()->TotalCount : 0; }
+
+} // namespace
+
+TEST(MainScreen, TappingPlayTwiceStartsOnceAndTheScreenLeavesAfterItsCloseAnimation) {
+    ScreensRun run("play", false);
+    ASSERT_TRUE(run.Shown(&run.main()));
+    ASSERT_TRUE(run.Tap(&run.main(), "PlayArea"));
+    EXPECT_TRUE(run.gm().GameStarted);
+    EXPECT_TRUE(run.main().shopBtnLock && run.main().settingsBtnLock && run.main().oneBallBuffStarsBtnLock);
+    EXPECT_TRUE(run.level()->Controller->GetNode()->ActiveInTree());
+    ASSERT_TRUE(run.Tap(&run.main(), "PlayArea"));  // still up while it animates: finds the game started
+    EXPECT_EQ(run.kit->events.size(), 1u);          // one MissionStarted
+    EXPECT_EQ(run.kit->events[0].name, "MissionStarted");
+    // The game screen follows only once the closing animation has played.
+    run.Seconds(0.4);
+    EXPECT_TRUE(run.Shown(&run.main()));
+    EXPECT_FALSE(run.Shown(run.gm().gameScreen));
+    run.Seconds(0.2);
+    EXPECT_FALSE(run.Shown(&run.main()));
+    EXPECT_TRUE(run.Shown(run.gm().gameScreen));
+    EXPECT_FALSE(run.gm().Tutorial->ActiveSelf());
+}
+
+TEST(MainScreen, ControlsAboveThePlayAreaTakeTheirOwnTapsAndAnyOtherSpotStartsPlay) {
+    struct Case {
+        const char* button;  // null: a spot on no control (the start hint is only a label)
+        std::function<engine::Component*(GameManager&)> opens;
+    };
+    const Case cases[] = {
+        {"SettingBtn", [](GameManager& gm) { return gm.settingsScreen; }},
+        {"ShopBtn", [](GameManager& gm) { return gm.shopScreen; }},
+        {"UserInfoBtn", [](GameManager& gm) { return gm.userInfoScreen; }},
+        {nullptr, [](GameManager& gm) { return gm.gameScreen; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "PlayHint");
+        ScreensRun run(std::string("route-") + (c.button ? c.button : "hint"), false);
+        engine::Node* target = run.Find(&run.main(), c.button ? c.button : "PlayHint");
+        ASSERT_NE(target, nullptr);
+        engine::Vec2 p = target->GetComponent<engine::RectTransform>()->ScreenRect().Center();
+        auto* f = run.world.GetSystem<engine::Finger>();
+        f->PointerDown(p);
+        run.world.RunFrames(1);
+        f->PointerUp(p);
+        run.Seconds(0.6);
+        EXPECT_EQ(run.gm().GameStarted, c.button == nullptr);
+        EXPECT_TRUE(run.Shown(c.opens(run.gm())));
+    }
+}
+
+TEST(MainScreen, ADragRightAfterThePlayTapTurnsTheMazeWhileTheScreenFadesOut) {
+    ScreensRun run("dragclose", false);
+    engine::Quat start = run.level()->Controller->Target->LocalRotation();
+    run.DragAroundMaze(60);  // before play the play area takes every press
+    EXPECT_TRUE(run.gm().GameStarted);
+    EXPECT_LT(run.TurnSince(start), 0.01f);
+    run.gm().RestartGame();
+    run.world.RunFrames(1);  // the new maze takes its pivot on the screen
+    ASSERT_TRUE(run.Shown(&run.main()));
+    ASSERT_TRUE(run.Tap(&run.main(), "PlayArea"));
+    ASSERT_TRUE(run.Shown(&run.main()));  // still closing
+    start = run.level()->Controller->Target->LocalRotation();
+    run.DragAroundMaze(60);
+    EXPECT_GT(run.TurnSince(start), 5.0f);
+}
+
+TEST(MainScreen, TheOfferFollowsReadinessWithOneImpressionPerReadyStretch) {
+    ScreensRun run("ready", false, WithRV());
+    MainScreen& ms = run.main();
+    const std::string at = MainScreen::kPlacement;
+    EXPECT_FALSE(run.Shown(ms.BallBuff));  // no video at activation: no offer
+    EXPECT_FALSE(run.Shown(ms.NotAvailableBallBuffBtn));
+    EXPECT_EQ(run.Events("rvImpression", at), 0);
+    run.kit->SetReady(true);
+    EXPECT_TRUE(run.Shown(ms.BallBuff));
+    EXPECT_EQ(run.Events("rvImpression", at), 1);
+    run.kit->SetReady(true);  // the same stretch of readiness
+    EXPECT_EQ(run.Events("rvImpression", at), 1);
+    run.kit->SetReady(false);
+    EXPECT_FALSE(run.Shown(ms.BallBuff));
+    EXPECT_FALSE(run.Shown(ms.NotAvailableBallBuffBtn));
+    run.kit->SetReady(true);
+    EXPECT_EQ(run.Events("rvImpression", at), 2);
+    // The offer pulses between 1 and 1.1.
+    run.Seconds(0.5);
+    EXPECT_GT(ms.BallBuff->LocalScale().x, 1.01f);
+    EXPECT_LT(ms.BallBuff->LocalScale().x, 1.1f);
+}
+
+TEST(MainScreen, ABallBuffVideoAddsBallsOnlyWithRewardAndTheOfferIsGoneForTheVisit) {
+    struct Case {
+        bool reward;
+        int extraBalls;
+        int watched;
+    };
+    for (const Case& c : {Case{true, LevelManager::kBallBuffCount, 1}, Case{false, 0, 0}}) {
+        SCOPED_TRACE(c.reward ? "rewarded" : "closed early");
+        ScreensRun run(c.reward ? "buff-reward" : "buff-none", false, WithRV());
+        MainScreen& ms = run.main();
+        const std::string at = MainScreen::kPlacement;
+        run.kit->reward = c.reward;
+        run.kit->SetReady(true);
+        run.Seconds(1);
+        const int before = BallsInLevel(run);
+        ASSERT_TRUE(run.Tap(&ms, "BallBuff"));
+        EXPECT_EQ(run.kit->shows, std::vector<std::string>{at});
+        EXPECT_EQ(run.Events("rvClicked", at), 1);
+        run.Seconds(1.5);  // the buff drops its balls after half a second
+        EXPECT_EQ(BallsInLevel(run) - before, c.extraBalls);
+        EXPECT_EQ(run.Events("rvWatched", at), c.watched);
+        // Readiness coming and going does not bring the offer back on this visit.
+        run.kit->SetReady(false);
+        run.kit->SetReady(true);
+        EXPECT_FALSE(run.Shown(ms.BallBuff));
+        EXPECT_EQ(run.Events("rvImpression", at), 1);
+        ms.BallBuffOnClick();  // locked
+        EXPECT_EQ(run.kit->shows.size(), 1u);
+        // A new visit to the main screen offers it again.
+        run.gm().StartPlay();
+        run.Seconds(0.6);
+        run.gm().RestartGame();
+        EXPECT_TRUE(run.Shown(ms.BallBuff));
+    }
+}
+
+TEST(MainScreen, NoOfferAndNoOfferEventsWithoutAVideoOrWithTheOfferSwitchedOff) {
+    struct Case {
+        const char* name;
+        bool hasNoRV;
+        bool scriptedKit;
+        bool kitReady;
+    };
+    const Case cases[] = {
+        {"inactive kit", false, false, false},
+        {"never ready", false, true, false},
+        {"shipped flags", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ABTestFlags flags;
+        flags.hasNoRV = c.hasNoRV;
+        ScreensRun run(std::string("nooffer-") + (c.scriptedKit ? "s" : "i") + (c.hasNoRV ? "1" : "0"), false, flags,
+                       c.scriptedKit);
+        if (run.kit) run.kit->SetReady(c.kitReady);
+        run.Seconds(1);
+        EXPECT_FALSE(run.Shown(run.main().BallBuff));
+        EXPECT_FALSE(run.Shown(run.main().NotAvailableBallBuffBtn));
+        if (run.kit) {
+            EXPECT_EQ(run.Events("rvImpression", MainScreen::kPlacement), 0);
+            EXPECT_EQ(run.Events("rvClicked", MainScreen::kPlacement), 0);
+        }
+        if (c.hasNoRV) {
+            EXPECT_EQ(PublisherKit::Current().ReadyHandlerCount(), 0u);  // not even listening
+        }
+    }
+}
+
+TEST(MainScreen, TheCounterShowsTheShortGemCountAfterTheShopCloses) {
+    ScreensRun run("counter", false);
+    EXPECT_EQ(run.main().GemsCounterText->GetText(), UIUtils::ToSI(run.gm().GemCounter));
+    ASSERT_TRUE(run.Tap(&run.main(), "ShopBtn"));
+    ASSERT_TRUE(run.Shown(run.gm().shopScreen));
+    run.Seconds(0.5);
+    run.gm().GemCollect(12345);
+    ASSERT_TRUE(run.Tap(run.gm().shopScreen, "CloseBtn"));
+    run.Seconds(0.1);
+    EXPECT_FALSE(run.Shown(run.gm().shopScreen));
+    EXPECT_EQ(run.main().GemsCounterText->GetText(), UIUtils::ToSI(run.gm().GemCounter));
+    EXPECT_EQ(run.main().GemsCounterText->GetText(), "12.3K");
+}
+
+TEST(MainScreen, ComingBackAfterACloseRestoresPlacesColoursAndTheTitle) {
+    ScreensRun run("reentry", false);
+    MainScreen& ms = run.main();
+    auto anchored = [](engine::Node* n) { return n->GetComponent<engine::RectTransform>()->AnchoredPosition(); };
+    auto* titleText = ms.GameTitle->GetComponent<engine::Text>();
+    auto* tagline = ms.GameTitle->FindChild("Tagline")->GetComponent<engine::Text>();
+    const engine::Color taglineColor = tagline->GetColor();
+    // Captured from the design: the title in gold, the counter white.
+    EXPECT_EQ(ms.defaultGameTitleColor, titleText->GetColor());
+    EXPECT_EQ(ms.defaultGameCounterText, ms.GemsCounterText->GetColor());
+    EXPECT_EQ(anchored(ms.GameTitle), ms.defaultGameTitlePos);
+
+    run.gm().StartPlay();
+    run.Seconds(0.3);  // half way: things have moved and faded
+    EXPECT_NE(anchored(ms.ShopBtn), ms.defaultShopBtnPos);
+    EXPECT_NE(anchored(ms.yszcBtn->GetNode()), ms.defaultYszcPos);
+    EXPECT_LT(titleText->GetColor().a, 1.0f);
+    run.Seconds(0.3);
+    ASSERT_FALSE(run.Shown(&ms));
+    EXPECT_LT(ms.GameTitle->LocalScale().x, 0.01f);
+
+    run.gm().RestartGame();
+    ASSERT_TRUE(run.Shown(&ms));
+    EXPECT_EQ(anchored(ms.GameTitle), ms.defaultGameTitlePos);
+    EXPECT_EQ(titleText->GetColor(), ms.defaultGameTitleColor);
+    EXPECT_EQ(tagline->GetColor(), taglineColor);
+    EXPECT_EQ(ms.GameTitle->LocalScale().x, 1.0f);
+    run.Seconds(0.6);  // the entrance: the shop and privacy buttons slide back to their places
+    EXPECT_EQ(anchored(ms.ShopBtn), ms.defaultShopBtnPos);
+    EXPECT_EQ(anchored(ms.yszcBtn->GetNode()), ms.defaultYszcPos);
+    EXPECT_EQ(ms.GemsCounterText->GetColor(), ms.defaultGameCounterText);
+    EXPECT_EQ(ms.GemsCounterImg->GetColor(), (engine::Color{1, 1, 1, 1}));
+    EXPECT_NEAR(ms.SettingBtn->LocalScale().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(ms.UserInfoBtn->GetNode()->LocalScale().x, 1.0f, 1e-4f);
+}
+
+TEST(MainScreen, SettingsAndShopButtonsScheduleOneInterstitialASecondLater) {
+    struct Case {
+        const char* button;
+        const char* position;
+        const char* line;
+        bool mazeStopped;
+    };
+    const Case cases[] = {
+        {"SettingBtn", "game_sz", "延迟一秒弹设置插屏", true},
+        {"ShopBtn", "game_sd", "延迟一秒弹商店插屏", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ScreensRun run(std::string("intad-") + c.position, true);
+        run.sim->Clear();
+        ASSERT_TRUE(run.Tap(&run.main(), c.button));
+        EXPECT_EQ(run.level()->Controller->Enabled(), !c.mazeStopped);
+        run.Seconds(0.9);
+        EXPECT_EQ(run.IntAds(c.position), 0);
+        EXPECT_EQ(run.Lines(c.line), 0);
+        run.Seconds(0.2);
+        EXPECT_EQ(run.IntAds(c.position), 1);
+        EXPECT_EQ(run.Lines(c.line), 1);
+        run.Seconds(3);
+        EXPECT_EQ(run.IntAds(c.position), 1);
+    }
+}
+
+TEST(MainScreen, FirstFrameBindingsOpenTheUserPageAndThePrivacyPolicy) {
+    ScreensRun run("bindings", true);
+    ASSERT_TRUE(run.Tap(&run.main(), "UserInfoBtn"));
+    EXPECT_TRUE(run.Shown(run.gm().userInfoScreen));
+    run.sim->Clear();
+    ASSERT_TRUE(run.Tap(&run.main(), "yszcBtn"));
+    EXPECT_EQ(run.sim->CallsOf("showProtocol").size(), 1u);
+    // The first-frame statistics event, once for this run.
+    EXPECT_EQ(run.Lines("埋点:打点人数:new02_"), 1);
+}

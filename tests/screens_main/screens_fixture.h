@@ -1,0 +1,143 @@
+// The whole game booted headless like tests/flow's GameRun, with the experiment flags of the
+// test's choosing (the offer paths need hasNoRV clear), plus helpers for the main screen's
+// overlays: buttons by name, captured log lines and the maze's turn.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/flow_fixture.h"
+
+#include "engine/core/log.h"
+#include "engine/input/finger.h"
+#include "engine/ui/ui.h"
+#include "game/balls/rotate_controller.h"
+#include "game/screens/screens.h"
+
+class ScreensRun {
+public:
+    ScreensRun(const std::string& name, bool android, ABTestFlags flags = {}, bool scriptedKit = true,
+               SimulatedAndroidHost::Settings settings = {}) {
+        ForgetProcessState();
+        storage.Open(FlowTempDir("screens-" + name) + "/progress.db");
+        Boot(android, flags, scriptedKit, std::move(settings));
+    }
+    // Over an existing data file (stored switches).
+    ScreensRun(const std::string& dbPath, ABTestFlags flags) {
+        ForgetProcessState();
+        storage.Open(dbPath);
+        Boot(false, flags, true, {});
+    }
+    ~ScreensRun() {
+        engine::Log::SetSink(nullptr);
+        PublisherKit::Install(nullptr);
+        GameStorage::Install(nullptr);
+    }
+
+    GameManager& gm() { return *GameManager::instance(); }
+    MainScreen& main() { return *gm().mainScreen; }
+    Level* level() { return LevelManager::instance()->CurrentLevel; }
+    void Seconds(double s) { world.RunFrames(static_cast<int>(s * 60 + 0.5)); }
+    static bool Shown(const engine::Node* n) { return n && n->ActiveSelf(); }
+    static bool Shown(const engine::Component* c) { return c && c->GetNode()->ActiveSelf(); }
+
+    // A named node under a screen.
+    static engine::Node* Find(engine::Component* screen, const std::string& name) {
+        engine::Node* n = screen ? screen->GetNode()->FindDescendant(name) : nullptr;
+        EXPECT_NE(n, nullptr) << name;
+        return n;
+    }
+    // Taps a named button as a click would; false when it is missing or not shown.
+    static bool Tap(engine::Component* screen, const std::string& name) {
+        engine::Node* n = Find(screen, name);
+        engine::Button* b = n ? n->GetComponent<engine::Button>() : nullptr;
+        if (!b || !n->ActiveInTree()) return false;
+        b->Click();
+        return true;
+    }
+
+    int Events(const std::string& name, const std::string& location) const {
+        int n = 0;
+        for (auto& e : kit->events) {
+            auto it = e.params.find("location");
+            n += e.name == name && it != e.params.end() && std::get<std::string>(it->second) == location;
+        }
+        return n;
+    }
+    int Lines(const std::string& text) const {
+        int n = 0;
+        for (auto& l : *lines) n += l == text;
+        return n;
+    }
+    int IntAds(const std::string& position) const {
+        int n = 0;
+        for (auto& c : sim->CallsOf("showIntAd")) n += !c.args.empty() && std::get<std::string>(c.args[0]) == position;
+        return n;
+    }
+
+    // Drags the first finger around the maze's pivot by `degrees` (clockwise) in small steps.
+    void DragAroundMaze(float degrees) {
+        auto* f = world.GetSystem<engine::Finger>();
+        RotateController* c = level()->Controller;
+        engine::Vec2 centre = c->refecencePoint;
+        const float r = 150;
+        auto at = [&](float deg) {
+            float a = deg * 3.14159265f / 180.0f;
+            return centre + engine::Vec2(r * std::sin(a), r * std::cos(a));
+        };
+        f->PointerDown(at(-30));
+        world.RunFrames(1);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i) {
+            f->PointerMove(at(-30 + degrees * static_cast<float>(i) / steps));
+            world.RunFrames(1);
+        }
+        f->PointerUp(at(-30 + degrees));
+        world.RunFrames(1);
+        Seconds(1);  // the damped turn settles
+    }
+    // Degrees between the maze's rotation now and `before`.
+    float TurnSince(const engine::Quat& before) {
+        engine::Quat now = level()->Controller->Target->LocalRotation();
+        return glm::degrees(glm::angle(glm::normalize(glm::inverse(before) * now)));
+    }
+
+    engine::Storage storage;
+    engine::World world;
+    ScriptedPublisherKit* kit = nullptr;  // null when the inactive kit runs
+    SimulatedAndroidHost* sim = nullptr;
+    std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+
+private:
+    void Boot(bool android, ABTestFlags flags, bool scriptedKit, SimulatedAndroidHost::Settings settings) {
+        GameStorage::Install(&storage);
+        if (scriptedKit) {
+            auto owned = std::make_unique<ScriptedPublisherKit>();
+            kit = owned.get();
+            PublisherKit::Install(std::move(owned));
+        } else {
+            PublisherKit::Install(nullptr);
+        }
+        auto sink = lines;
+        engine::Log::SetSink([sink](engine::LogLevel, std::string_view l) { sink->emplace_back(l); });
+        app::EngineSetup setup;
+        setup.headless = true;
+        setup.platform = android ? "android" : "other";
+        app::AddEngineSystems(world, setup);
+        if (android) sim = SimulatedAndroidHost::Install(world, std::move(settings));
+        app::StageOptions options;
+        options.flags = flags;
+        app::RegisterStages(world, options);
+        world.LoadStageNow("Loading");
+        world.RunFrames(3);
+        Seconds(1);  // the main screen's entrance has played
+    }
+};
+
+inline ABTestFlags WithRV() {
+    ABTestFlags f;
+    f.hasNoRV = false;
+    return f;
+}
