@@ -254,3 +254,21 @@ TEST(MainScreen, FirstFrameBindingsOpenTheUserPageAndThePrivacyPolicy) {
     // The first-frame statistics event, once for this run.
     EXPECT_EQ(run.Lines("埋点:打点人数:new02_"), 1);
 }
+
+TEST(MainScreen, AShopClosedDuringTheEntranceBringsTheScreenBackWhole) {
+    ScreensRun run("shop-early", false);
+    MainScreen& ms = run.main();
+    auto anchored = [](engine::Node* n) { return n->GetComponent<engine::RectTransform>()->AnchoredPosition(); };
+    run.gm().StartPlay();
+    run.Seconds(0.6);
+    run.gm().RestartGame();  // the main screen comes back with a fresh entrance
+    run.Seconds(0.1);        // the shop button is still sliding in
+    ASSERT_NE(anchored(ms.ShopBtn), ms.defaultShopBtnPos);
+    ASSERT_TRUE(run.Tap(&ms, "ShopBtn"));
+    ASSERT_TRUE(run.Tap(run.gm().shopScreen, "CloseBtn"));  // the reset stops every tween
+    run.Seconds(0.6);
+    ASSERT_TRUE(run.Shown(&ms));
+    EXPECT_EQ(anchored(ms.ShopBtn), ms.defaultShopBtnPos);
+    EXPECT_NEAR(ms.SettingBtn->LocalScale().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(ms.UserInfoBtn->GetNode()->LocalScale().x, 1.0f, 1e-4f);
+}

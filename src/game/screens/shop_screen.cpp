@@ -445,6 +445,9 @@ void ShopScreen::Close() {
     FinishPendingWork();
     GameManager* gm = GameManager::instance();
     if (gm) {
+        // The reset stops every tween; the main screen comes back through its own entrance
+        // rather than frozen wherever its animations were.
+        if (gm->mainScreen) gm->mainScreen->GetNode()->SetActive(false);
         gm->Reset();
         if (gm->mainScreen) gm->mainScreen->GetNode()->SetActive(true);
     }
