@@ -27,6 +27,9 @@
 namespace {
 bool Is(const engine::Collider& c, const char* tag) { return c.GetNode()->Tag() == tag; }
 
+// A rotation about the z axis alone; rebuilding it from its Euler angles as (0, 0, z) gives it back.
+bool TurnsAboutZOnly(const engine::Quat& q) { return q.x == 0.0f && q.y == 0.0f; }
+
 template <typename T>
 T* PieceOf(engine::Node* n) {
     if (T* t = n->GetComponent<T>()) return t;
@@ -123,7 +126,10 @@ void Ball::PhysicsStep(float) {
         if (len > finalMaxSpeed && len > 0) v = v / (len / finalMaxSpeed);
         rb->SetVelocity(v);
     }
-    if (skinRotator) {
+    // Bodies and mazes turn about z only, so the rotator is nearly always upright already and
+    // the Euler round trip (and the world matrix it needs) would change nothing.
+    if (skinRotator && !(transformCache && TurnsAboutZOnly(skinRotator->LocalRotation()) &&
+                         TurnsAboutZOnly(transformCache->Rotation()))) {
         float z = skinRotator->Euler().z;
         skinRotator->SetRotation(engine::FromEuler({0, 0, z}));
     }
