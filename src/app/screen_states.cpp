@@ -82,7 +82,7 @@ int RunScreenState(engine::World& world, engine::Window& window, const Options& 
     const std::string& s = o.screen;
     if (s == "play") {
         // The bot plays; the picture is taken mid-level, with balls in the maze and the bucket.
-        const int shotAt = frames + (o.frames > 0 ? o.frames : 420);
+        const int shotAt = frames + (o.frames > 0 ? o.frames : 150);
         int rc = 1;
         bot.frame = [&](engine::World& w) {
             frame(w);

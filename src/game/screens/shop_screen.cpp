@@ -667,7 +667,7 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     card->SetCornerRadius(64);
 
     style::Label(w, "Title", root, "皮肤商店", style::kHeadingSize, {0, 800}, {700, 130}, style::kGold);
-    style::ButtonWithLabel(w, "CloseBtn", root, "X", {425, 800}, {120, 120}, style::kRed, [shop] { shop->Close(); });
+    dialog::CloseCross(w, "CloseBtn", root, {425, 800})->AddListener([shop] { shop->Close(); });
 
     engine::Image* pill = Decoration(w, "GemsPanel", root, UiShape::RoundedRect, kTileColor, {0, 660}, {380, 112});
     pill->SetCornerRadius(56);

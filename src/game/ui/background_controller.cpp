@@ -10,6 +10,11 @@
 #include "engine/ui/ui.h"
 #include "game/screens/screen_style.h"
 
+namespace {
+// Behind a host banner; soft enough not to read as a hole in the scene when no banner shows.
+constexpr engine::Color kStrip{0.17f, 0.12f, 0.30f, 0.28f};
+} // namespace
+
 int BackgroundController::backgroundLastHeight = 0;
 BackgroundController* BackgroundController::Instance = nullptr;
 
@@ -50,7 +55,7 @@ BackgroundController* BuildBannerBackground(engine::World& world, engine::Node* 
     engine::Node* root = canvas->GetNode();
     // Built inactive so that the controller wakes with its image already assigned.
     root->SetActive(false);
-    engine::Image* strip = engine::CreateImage(world, "backgroundImage", root, engine::UiShape::Rect, style::kPanel,
+    engine::Image* strip = engine::CreateImage(world, "backgroundImage", root, engine::UiShape::Rect, kStrip,
                                                {0, 0}, {1080, 170});
     // Full width along the bottom edge: 1080 wide on the reference canvas, wider on wide screens.
     strip->GetNode()->GetComponent<engine::RectTransform>()->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 170});
