@@ -181,6 +181,11 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     float dir = 1;
     float pressAt = 180;  // where on the circle a press starts
     double legLeft = s.forwardSeconds;
+    // A player who sees nothing leave the maze for a while tries the other way round: some
+    // mazes (spirals) only let balls out when turned one way.
+    float sense = 1;
+    int lastInMaze = -1;
+    double lastChange = start;
     bool down = false;
     EscapeWatch escapes(v);
     std::vector<Node*> balls;
@@ -195,6 +200,17 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
         }
         if (world.GetTime().time - start > s.timeLimit) {
             r.result = "stuck";
+            // Where the level hangs is what a designer needs to fix it.
+            balls.clear();
+            CollectBalls(level->GetNode(), balls);
+            std::string where;
+            for (size_t i = 0; i < balls.size() && i < 12; ++i) {
+                Vec3 p = balls[i]->Position();
+                char buf[48];
+                std::snprintf(buf, sizeof buf, " (%.2f, %.2f)", p.x, p.y);
+                where += buf;
+            }
+            engine::Log::Warning("autoplay: ", r.templateName, " stuck with ", balls.size(), " balls left at", where);
             break;
         }
         if (LevelManager::instance()->CurrentLevel != level) {
@@ -213,6 +229,14 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
             }
         }
         bool wantDrag = v.pivot && inMaze > 0;
+        const double now = world.GetTime().time;
+        if (inMaze != lastInMaze) {
+            lastInMaze = inMaze;
+            lastChange = now;
+        } else if (wantDrag && now - lastChange > s.stallSeconds) {
+            sense = -sense;
+            lastChange = now;
+        }
         if (wantDrag) {
             Vec2 c = ScreenOf(world, v.pivot->Position());
             // Far enough out to turn the maze fully, but on the screen.
@@ -230,7 +254,7 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
                 pressAt += 75;
             } else {
                 if (!down) phase = pressAt;  // presses start below the pivot, clear of the top bar
-                else phase += dir * s.sweepSpeed * dt;
+                else phase += sense * dir * s.sweepSpeed * dt;
                 float a = phase * engine::kDeg2Rad;
                 Vec2 at = c + radius * Vec2(std::sin(a), std::cos(a));
                 if (!down) finger->PointerDown(at);

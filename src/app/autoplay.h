@@ -37,6 +37,7 @@ struct BotSettings {
     float sweepSpeed = -110;       // degrees of finger sweep per second; negative: anticlockwise first
     double forwardSeconds = 3.0;   // rocking: this long one way ...
     double backSeconds = 1.2;      // ... then this long the other
+    double stallSeconds = 10;      // no ball left the maze for this long: rock the other way round
     // Look for balls passing through a maze wall: a ball centre's path between two frames, in the
     // maze's own frame, that crosses a wall outline (a held ball's centre stays a radius away).
     bool watchEscapes = false;

@@ -3,6 +3,7 @@
 // template plays exactly as the game would place it.
 #include "app/level_checker.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ namespace {
 struct Row {
     std::string list, name;
     bool shipped = false;
-    int runs = 0, completed = 0, stuck = 0, escapes = 0;
+    int runs = 0, completed = 0, perfect = 0, stuck = 0, escapes = 0;
+    int minFilled = 0, maxFilled = 0;  // the spread tells a designer where to set the targets
     double filled = 0, stars = 0, sim = 0;
 };
 
@@ -88,6 +90,9 @@ int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotS
                 row.completed += r.result == "completed";
                 row.stuck += r.result == "stuck";
                 row.escapes += r.wallEscapes;
+                row.perfect += r.result == "completed" && r.filled >= r.perfect;
+                row.minFilled = row.runs == 1 ? r.filled : std::min(row.minFilled, r.filled);
+                row.maxFilled = std::max(row.maxFilled, r.filled);
                 row.filled += r.filled;
                 row.stars += r.stars;
                 row.sim += r.simSeconds;
@@ -96,14 +101,15 @@ int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotS
         }
     }
 
-    std::fprintf(out, "%-38s %-14s %7s %9s %11s %10s %10s %6s %8s\n", "list", "template", "runs", "complete",
-                 "mean_filled", "mean_stars", "mean_sim_s", "stuck", "escapes");
+    std::fprintf(out, "%-38s %-14s %5s %9s %8s %11s %7s %7s %10s %10s %6s %8s\n", "list", "template", "runs",
+                 "complete", "perfect", "mean_filled", "min", "max", "mean_stars", "mean_sim_s", "stuck", "escapes");
     bool ok = true;
     int neverCompleted = 0, stuckRuns = 0, escapes = 0;
     for (const Row& r : rows) {
         double n = r.runs > 0 ? r.runs : 1;
-        std::fprintf(out, "%-38s %-14s %7d %8.0f%% %11.1f %10.2f %10.1f %6d %8d%s\n", r.list.c_str(), r.name.c_str(),
-                     r.runs, 100.0 * r.completed / n, r.filled / n, r.stars / n, r.sim / n, r.stuck, r.escapes,
+        std::fprintf(out, "%-38s %-14s %5d %8.0f%% %7.0f%% %11.1f %7d %7d %10.2f %10.1f %6d %8d%s\n", r.list.c_str(),
+                     r.name.c_str(), r.runs, 100.0 * r.completed / n, 100.0 * r.perfect / n, r.filled / n, r.minFilled,
+                     r.maxFilled, r.stars / n, r.sim / n, r.stuck, r.escapes,
                      r.shipped && r.completed == 0 ? "  NEVER COMPLETED" : "");
         if (r.shipped && r.completed == 0) ++neverCompleted;
         stuckRuns += r.stuck;
