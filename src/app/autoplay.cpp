@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/input/finger.h"
 #include "engine/render/render_components.h"
+#include "engine/ui/rect_transform.h"
 #include "game/balls/rotate_controller.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level.h"
@@ -280,6 +281,41 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     return r;
 }
 
+bool TapWhenShown(engine::World& world, const BotSettings& s, engine::Node* button, int maxFrames) {
+    engine::Finger* finger = world.GetSystem<engine::Finger>();
+    // Screens lock their buttons during their entrances: tap only after the button has stood
+    // still at full size for a third of a second, as a person would.
+    int steady = 0;
+    for (int i = 0; i < maxFrames && button && finger; ++i) {
+        float scale = button->LocalScale().x;
+        steady = button->ActiveInTree() && scale > 0.99f && scale < 1.01f ? steady + 1 : 0;
+        if (steady >= 20) {
+            Vec2 at = button->GetComponent<engine::RectTransform>()->ScreenRect().Center();
+            finger->PointerDown(at);
+            Step(world, s);
+            finger->PointerUp(at);
+            Step(world, s);
+            return true;
+        }
+        Step(world, s);
+    }
+    return false;
+}
+
+void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
+    GameManager* gm = GameManager::instance();
+    if (!gm) return;
+    const int level = gm->CurrentLevel;
+    if (r.result == "completed" && gm->completeLevelScreen &&
+        TapWhenShown(world, s, gm->completeLevelScreen->NextLevelBtn)) {
+        // The gem flight and count-up, then the next level is built.
+        for (int i = 0; i < 240 && gm->CurrentLevel == level; ++i) Step(world, s);
+        if (gm->CurrentLevel != level) return;
+        engine::Log::Warning("autoplay: the next-level button did not move on; going on directly");
+    }
+    gm->NextLevel();
+}
+
 std::string FormatLevelLine(const LevelRun& r) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
@@ -309,7 +345,7 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
         else if (r.result == "failed") ++failed;
         else ++stuck;
         // On to the next level whatever the result, so N levels are N level numbers.
-        if (GameManager* gm = GameManager::instance()) gm->NextLevel();
+        GoOnAfter(world, s, r);
     }
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     std::fprintf(out, "autoplay: levels=%d completed=%d failed=%d stuck=%d sim_s=%.2f wall_s=%.2f\n", played, completed,

@@ -11,6 +11,7 @@
 #include "app/options.h"
 
 namespace engine {
+class Node;
 class World;
 }
 
@@ -53,6 +54,13 @@ int StarsFor(int completeAmount, int perfectAmount, int filled);
 bool WaitForLevelReady(engine::World& world, const BotSettings& s, int maxFrames = 1200);
 // Starts the built level with a tap and plays it to its end (or the time limit).
 LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s);
+
+// Taps the middle of `button` through the finger once it has shown at its full size for a moment
+// (entrances zoom buttons in and lock them); false when it did not within maxFrames.
+bool TapWhenShown(engine::World& world, const BotSettings& s, engine::Node* button, int maxFrames = 600);
+// After a level: a completed one goes on through the result screen's next-level button (so the
+// gems are paid as for a person); any other result skips to the next level number.
+void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r);
 
 std::string FormatLevelLine(const LevelRun& r);
 

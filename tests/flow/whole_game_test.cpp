@@ -2,33 +2,10 @@
 // them) and goes on through the result screens' buttons, the gems buy a skin in the shop, and the
 // skin is still on after the game is started again.
 #include "app/autoplay.h"
-#include "engine/input/finger.h"
-#include "engine/ui/ui.h"
 #include "flow/flow_fixture.h"
 #include "game/level/skin_manager.h"
 #include "game/screens/screens.h"
 
-namespace {
-
-// A tap in the middle of a button, through the finger, once the button stands still and shows.
-bool TapWhenShown(GameRun& run, engine::Node* button, int maxFrames = 600) {
-    for (int i = 0; i < maxFrames; ++i) {
-        if (button && button->ActiveInTree() && button->LocalScale().x > 0.99f && button->LocalScale().x < 1.01f) {
-            auto* rt = button->GetComponent<engine::RectTransform>();
-            engine::Vec2 at = rt->ScreenRect().Center();
-            auto* finger = run.world.GetSystem<engine::Finger>();
-            finger->PointerDown(at);
-            run.world.Frame(1.0f / 60);
-            finger->PointerUp(at);
-            run.world.Frame(1.0f / 60);
-            return true;
-        }
-        run.world.Frame(1.0f / 60);
-    }
-    return false;
-}
-
-} // namespace
 
 TEST(WholeGame, TwelveLevelsThenASkinFromTheShopThatOutlivesARestart) {
     const std::string db = FlowTempDir("whole-game") + "/progress.db";
@@ -40,18 +17,18 @@ TEST(WholeGame, TwelveLevelsThenASkinFromTheShopThatOutlivesARestart) {
         GameManager& gm = run.gm();
         int completed = 0, boss = 0;
         for (int attempt = 0; gm.CurrentLevel <= 12 && attempt < 40; ++attempt) {
-            ASSERT_TRUE(app::WaitForLevelReady(run.world, bot));
+            ASSERT_TRUE(app::WaitForLevelReady(run.world, bot)) << "level " << gm.CurrentLevel << ", attempt " << attempt;
             const int level = gm.CurrentLevel;
             app::LevelRun r = app::PlayCurrentLevel(run.world, bot);
             ASSERT_NE(r.result, "stuck") << "level " << level;
             if (r.result == "completed") {
                 ++completed;
                 boss += r.boss;
-                ASSERT_TRUE(TapWhenShown(run, gm.completeLevelScreen->NextLevelBtn)) << "level " << level;
+                ASSERT_TRUE(app::TapWhenShown(run.world, bot, gm.completeLevelScreen->NextLevelBtn)) << "level " << level;
                 run.Seconds(2.0);  // the gem flight, the count-up, the next level
                 EXPECT_EQ(gm.CurrentLevel, level + 1);
             } else {
-                ASSERT_TRUE(TapWhenShown(run, gm.failLevelScreen->RestartBtnWithoutRV)) << "level " << level;
+                ASSERT_TRUE(app::TapWhenShown(run.world, bot, gm.failLevelScreen->RestartBtnWithoutRV)) << "level " << level;
                 run.Seconds(0.5);
                 EXPECT_EQ(gm.CurrentLevel, level);  // a retry
             }
@@ -64,10 +41,10 @@ TEST(WholeGame, TwelveLevelsThenASkinFromTheShopThatOutlivesARestart) {
         // The shop: one unlock for 500 of the 600 gems.
         ASSERT_TRUE(app::WaitForLevelReady(run.world, bot));
         const std::string before = GameStorage::Keys().GetString("current_ball", "");
-        ASSERT_TRUE(TapWhenShown(run, gm.mainScreen->ShopBtn));
+        ASSERT_TRUE(app::TapWhenShown(run.world, bot, gm.mainScreen->ShopBtn));
         ShopScreen* shop = gm.shopScreen;
         ASSERT_TRUE(run.Active(shop));
-        ASSERT_TRUE(TapWhenShown(run, shop->UnlockBtn));
+        ASSERT_TRUE(app::TapWhenShown(run.world, bot, shop->UnlockBtn));
         run.Seconds(1.0);  // the frame's hops
         EXPECT_EQ(gm.GemCounter, 100);
         bought = GameStorage::Keys().GetString("current_ball", "");
