@@ -469,8 +469,8 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     style::Label(w, "Label", yszc->GetNode(), "隐私\n政策", 30, {0, 0}, {120, 120});
     ms->yszcBtn = yszc;  // bound on the first frame
 
-    // The start hint, then the ball-buff offer under it (above the bucket).
-    engine::Text* hint = style::Label(w, "PlayHint", root, "点击开始", 76, {0, -170}, {600, 110});
+    // The start hint over the empty bucket, clear of the maze's bars; the ball-buff offer above it.
+    engine::Text* hint = style::Label(w, "PlayHint", root, "点击开始", 64, {0, -640}, {600, 100});
     hint->SetOutline(style::kInk, 7);
     hint->SetShadow({0, 0, 0, 0.35f}, {0, -6});
 
