@@ -306,12 +306,15 @@ void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
     GameManager* gm = GameManager::instance();
     if (!gm) return;
     const int level = gm->CurrentLevel;
-    if (r.result == "completed" && gm->completeLevelScreen &&
-        TapWhenShown(world, s, gm->completeLevelScreen->NextLevelBtn)) {
-        // The gem flight and count-up, then the next level is built.
-        for (int i = 0; i < 240 && gm->CurrentLevel == level; ++i) Step(world, s);
-        if (gm->CurrentLevel != level) return;
-        engine::Log::Warning("autoplay: the next-level button did not move on; going on directly");
+    if (r.result == "completed" && gm->completeLevelScreen) {
+        if (TapWhenShown(world, s, gm->completeLevelScreen->NextLevelBtn)) {
+            // The gem flight and count-up, then the next level is built.
+            for (int i = 0; i < 240 && gm->CurrentLevel == level; ++i) Step(world, s);
+            if (gm->CurrentLevel != level) return;
+            engine::Log::Warning("autoplay: the next-level button did not move on; going on directly");
+        } else {
+            engine::Log::Warning("autoplay: the complete screen showed no next-level button; going on directly");
+        }
     }
     gm->NextLevel();
 }
