@@ -125,6 +125,11 @@ void GameManager::SaveData(int level) {
 }
 
 void GameManager::Reset() {
+    // The screens shown again below go off first: the reset stops every tween, and a screen that
+    // stayed on (the main screen under the shop, the tutorial hand) would keep its animations
+    // frozen wherever they were instead of running its switch-on steps again.
+    SetActive(mainScreen, false);
+    SetActive(Tutorial, false);
     engine::TweenManager::Of(GetWorld()).KillAll();
     GameStarted = false;
     LevelCompleted = false;

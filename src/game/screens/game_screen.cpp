@@ -254,11 +254,6 @@ void GameScreen::OnClickComplete() {
 
 // ---- Tutorial ----
 
-void Tutorial::Update(float) {
-    // A level reset kills every tween but leaves the hand switched on when it already was.
-    if (Finger && !fingerTweenerX.IsActive()) OnEnable();
-}
-
 void Tutorial::OnEnable() {
     if (!Finger) return;
     Finger->SetLocalPosition(DefaultPos);
@@ -284,34 +279,28 @@ using engine::Node;
 using engine::UiShape;
 using engine::World;
 
-Image* Deco(World& w, const std::string& name, Node* parent, UiShape shape, const Color& c, Vec2 pos, Vec2 size) {
-    Image* i = engine::CreateImage(w, name, parent, shape, c, pos, size);
-    i->SetRaycastTarget(false);
-    return i;
-}
-
 void Place(engine::Component* c, Vec2 anchor, Vec2 pos, Vec2 size) {
     RectOf(c)->Set(anchor, anchor, {0.5f, 0.5f}, pos, size);
 }
 
 // A circular arrow: a ring open at the top right with a head at its open end.
 void RestartIcon(World& w, Node* parent, float size, const Color& c) {
-    Image* ring = Deco(w, "Arrow", parent, UiShape::Ring, c, {0, 0}, {size, size});
+    Image* ring = style::Deco(w, "Arrow", parent, UiShape::Ring, c, {0, 0}, {size, size});
     ring->SetShapeParam(0.32f);
     ring->SetFillMethod(engine::FillMethod::Radial360);
     ring->SetFillOrigin(engine::FillOrigin::Top);
     ring->SetFillAmount(0.8f);
     // The head: a square turned 45 degrees, half over the ring's start at the top.
-    Image* head = Deco(w, "ArrowHead", parent, UiShape::Rect, c, {size * 0.06f, size * 0.43f}, {size * 0.24f, size * 0.24f});
+    Image* head = style::Deco(w, "ArrowHead", parent, UiShape::Rect, c, {size * 0.06f, size * 0.43f}, {size * 0.24f, size * 0.24f});
     head->GetNode()->SetLocalEuler({0, 0, 45});
 }
 
 // One star: a gold outline with a dark hole, the gold fill rising from the bottom inside it.
 void BuildStar(World& w, Node* parent, const std::string& n, Vec2 pos, float size, Image*& unfilled, Image*& filled) {
-    unfilled = Deco(w, "UnfilledStar" + n, parent, UiShape::Star, style::kGold, pos, {size, size});
+    unfilled = style::Deco(w, "UnfilledStar" + n, parent, UiShape::Star, style::kGold, pos, {size, size});
     Node* u = unfilled->GetNode();
-    Deco(w, "Hole", u, UiShape::Star, style::kPanel, {0, -size * 0.01f}, {size * 0.8f, size * 0.8f});
-    filled = Deco(w, "FilledStar" + n, u, UiShape::Star, style::kGold, {0, -size * 0.01f}, {size * 0.8f, size * 0.8f});
+    style::Deco(w, "Hole", u, UiShape::Star, style::kPanel, {0, -size * 0.01f}, {size * 0.8f, size * 0.8f});
+    filled = style::Deco(w, "FilledStar" + n, u, UiShape::Star, style::kGold, {0, -size * 0.01f}, {size * 0.8f, size * 0.8f});
     filled->SetFillMethod(engine::FillMethod::Vertical);
     filled->SetFillOrigin(engine::FillOrigin::Bottom);
     filled->SetFillAmount(0);
@@ -320,8 +309,8 @@ void BuildStar(World& w, Node* parent, const std::string& n, Vec2 pos, float siz
 Node* MakeSparkle(World& w, Node* parent) {
     Node* n = w.CreateNode("StarFX", parent);
     n->AddComponent<engine::RectTransform>()->Set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {120, 120});
-    Deco(w, "Glow", n, UiShape::Circle, {1.0f, 0.95f, 0.6f, 0.45f}, {0, 0}, {150, 150});
-    Deco(w, "Star", n, UiShape::Star, {1.0f, 0.9f, 0.4f, 1}, {0, 0}, {120, 120});
+    style::Deco(w, "Glow", n, UiShape::Circle, {1.0f, 0.95f, 0.6f, 0.45f}, {0, 0}, {150, 150});
+    style::Deco(w, "Star", n, UiShape::Star, {1.0f, 0.9f, 0.4f, 1}, {0, 0}, {120, 120});
     return n;
 }
 
@@ -332,16 +321,16 @@ ProgressBar* BuildProgressBar(World& w, Node* parent, Vec2 pos, Vec2 size) {
     auto* bar = n->AddComponent<ProgressBar>();
     float h = size.y;
     // The body between two round caps; the fill runs inside with its own caps.
-    bar->Background = Deco(w, "Background", n, UiShape::Rect, bar->BackgroundColor, {0, 0}, {size.x - h, h});
-    bar->BackgroundLeft = Deco(w, "BackgroundLeft", n, UiShape::Circle, bar->BackgroundColor, {-(size.x - h) / 2, 0}, {h, h});
-    bar->BackgroundRight = Deco(w, "BackgroundRight", n, UiShape::Circle, bar->BackgroundColor, {(size.x - h) / 2, 0}, {h, h});
+    bar->Background = style::Deco(w, "Background", n, UiShape::Rect, bar->BackgroundColor, {0, 0}, {size.x - h, h});
+    bar->BackgroundLeft = style::Deco(w, "BackgroundLeft", n, UiShape::Circle, bar->BackgroundColor, {-(size.x - h) / 2, 0}, {h, h});
+    bar->BackgroundRight = style::Deco(w, "BackgroundRight", n, UiShape::Circle, bar->BackgroundColor, {(size.x - h) / 2, 0}, {h, h});
     float inset = h * 0.2f, fh = h - 2 * inset;
     auto* area = engine::CreateRect(w, "FillArea", n, {0, 0}, {size.x - h, fh});
-    bar->FillLeft = Deco(w, "FillLeft", area->GetNode(), UiShape::Circle, bar->FillColor, {-(size.x - h) / 2, 0}, {fh, fh});
-    bar->Fill = Deco(w, "Fill", area->GetNode(), UiShape::Rect, bar->FillColor, {0, 0}, {0, 0});
+    bar->FillLeft = style::Deco(w, "FillLeft", area->GetNode(), UiShape::Circle, bar->FillColor, {-(size.x - h) / 2, 0}, {fh, fh});
+    bar->Fill = style::Deco(w, "Fill", area->GetNode(), UiShape::Rect, bar->FillColor, {0, 0}, {0, 0});
     auto* fillRect = RectOf(bar->Fill);
     fillRect->Stretch();
-    bar->FillRight = Deco(w, "FillRight", bar->Fill->GetNode(), UiShape::Circle, bar->FillColor, {0, 0}, {fh, fh});
+    bar->FillRight = style::Deco(w, "FillRight", bar->Fill->GetNode(), UiShape::Circle, bar->FillColor, {0, 0}, {fh, fh});
     RectOf(bar->FillRight)->Set({1, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {fh, fh});
     auto* slider = n->AddComponent<engine::Slider>();
     slider->SetRange(0, 1);
@@ -364,11 +353,11 @@ GameScreen* BuildGameScreen(engine::World& w, engine::Node* screensRoot) {
     ProgressBar* bar = BuildProgressBar(w, root, {0, -205}, {520, 40});
 
     // Top left: the balls in play.
-    Image* panel = Deco(w, "BallsPanel", root, UiShape::RoundedRect, style::kPanel, {0, 0}, {250, 120});
+    Image* panel = style::Deco(w, "BallsPanel", root, UiShape::RoundedRect, style::kPanel, {0, 0}, {250, 120});
     panel->SetCornerRadius(48);
     Place(panel, topLeft, {170, -140}, {250, 120});
-    Deco(w, "Ball", panel->GetNode(), UiShape::Circle, style::kGem, {-72, 0}, {64, 64});
-    Deco(w, "BallShine", panel->GetNode(), UiShape::Circle, {1, 1, 1, 0.9f}, {-84, 12}, {18, 18});
+    style::Deco(w, "Ball", panel->GetNode(), UiShape::Circle, style::kGem, {-72, 0}, {64, 64});
+    style::Deco(w, "BallShine", panel->GetNode(), UiShape::Circle, {1, 1, 1, 0.9f}, {-84, 12}, {18, 18});
     engine::Text* counter = style::Label(w, "BallsCounterText", panel->GetNode(), "0", 64, {30, 0}, {150, 100});
 
     // Top right: restart during play.
@@ -428,8 +417,8 @@ engine::Node* BuildTutorial(engine::World& w, engine::Node* screensRoot) {
     n->SetActive(false);  // fields first: the hand starts moving when it is switched on
     // The hand: a white glove with a dark rim, fingertip up and to the left of its centre.
     Node* finger = engine::CreateRect(w, "Finger", n, {0, 0}, {220, 220})->GetNode();
-    Deco(w, "Rim", finger, UiShape::Hand, style::kInk, {0, 0}, {236, 236});
-    Deco(w, "Hand", finger, UiShape::Hand, style::kWhite, {0, 0}, {210, 210});
+    style::Deco(w, "Rim", finger, UiShape::Hand, style::kInk, {0, 0}, {236, 236});
+    style::Deco(w, "Hand", finger, UiShape::Hand, style::kWhite, {0, 0}, {210, 210});
     auto* t = n->AddComponent<Tutorial>();
     t->Finger = finger;
     // The fingertip sweeps the lower left quarter of the maze's rim (down first, then to the

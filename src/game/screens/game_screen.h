@@ -112,7 +112,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    void Update(float dt) override;
 };
 
 // The screen with its layout, under the screens canvas.

@@ -445,9 +445,6 @@ void ShopScreen::Close() {
     FinishPendingWork();
     GameManager* gm = GameManager::instance();
     if (gm) {
-        // The reset stops every tween; the main screen comes back through its own entrance
-        // rather than frozen wherever its animations were.
-        if (gm->mainScreen) gm->mainScreen->GetNode()->SetActive(false);
         gm->Reset();
         if (gm->mainScreen) gm->mainScreen->GetNode()->SetActive(true);
     }
@@ -542,11 +539,11 @@ std::vector<uint8_t> BallPicture(const std::vector<Color>& colors, int style, in
                     Color base = PatternColor(colors, style, PatternFrame(n));
                     float diffuse = std::max(0.0f, glm::dot(n, light));
                     float shade = (0.34f + 0.74f * diffuse) * (0.82f + 0.18f * n.z);
-                    float spec = std::pow(std::max(0.0f, glm::dot(n, half)), 48.0f) * 0.9f +
+                    float specular = std::pow(std::max(0.0f, glm::dot(n, half)), 48.0f) * 0.9f +
                                  std::pow(std::max(0.0f, glm::dot(n, half)), 6.0f) * 0.10f;
-                    r += base.r * shade + spec;
-                    g += base.g * shade + spec;
-                    b += base.b * shade + spec;
+                    r += base.r * shade + specular;
+                    g += base.g * shade + specular;
+                    b += base.b * shade + specular;
                     cover += 1;
                 }
             constexpr float kSamples = kSub * kSub;
@@ -616,16 +613,9 @@ std::vector<uint8_t> PlayPicture(int size) {
     return out;
 }
 
-engine::Image* Decoration(engine::World& w, const std::string& name, Node* parent, engine::UiShape shape,
-                          const Color& color, const Vec2& pos, const Vec2& size) {
-    engine::Image* img = engine::CreateImage(w, name, parent, shape, color, pos, size);
-    img->SetRaycastTarget(false);
-    return img;
-}
-
 engine::Image* Picture(engine::World& w, const std::string& name, Node* parent, const Vec2& pos, const Vec2& size,
                        int pw, int ph, std::vector<uint8_t> rgba) {
-    engine::Image* img = Decoration(w, name, parent, engine::UiShape::Rect, style::kWhite, pos, size);
+    engine::Image* img = style::Deco(w, name, parent, engine::UiShape::Rect, style::kWhite, pos, size);
     img->SetPixels(pw, ph, std::move(rgba));
     return img;
 }
@@ -648,7 +638,7 @@ std::vector<Color> SkinColors(const SkinBallItem* skin) {
 // A button's content: an optional play icon, a gem and a label, laid out left to right.
 engine::Text* OfferContent(engine::World& w, Node* button, const std::string& text, bool play, float labelX) {
     if (play) Picture(w, "Play", button, {-190, 0}, {62, 62}, 48, 48, PlayPicture(48));
-    Decoration(w, "Gem", button, engine::UiShape::Gem, style::kGem, {play ? -100.0f : 45.0f, 0}, {70, 70});
+    style::Deco(w, "Gem", button, engine::UiShape::Gem, style::kGem, {play ? -100.0f : 45.0f, 0}, {70, 70});
     return style::Label(w, "Label", button, text, style::kButtonSize, {labelX, 0}, {300, 120});
 }
 
@@ -663,15 +653,15 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     // The full-screen panel takes every press, so nothing reaches the main screen or the maze.
     engine::Image* backdrop = engine::CreateImage(w, "Panel", root, UiShape::Rect, kBackdrop, {0, 0}, {0, 0});
     backdrop->GetNode()->GetComponent<engine::RectTransform>()->Stretch();
-    engine::Image* card = Decoration(w, "Card", root, UiShape::RoundedRect, style::kPanel, {0, 10}, {1030, 1800});
+    engine::Image* card = style::Deco(w, "Card", root, UiShape::RoundedRect, style::kPanel, {0, 10}, {1030, 1800});
     card->SetCornerRadius(64);
 
     style::Label(w, "Title", root, "皮肤商店", style::kHeadingSize, {0, 800}, {700, 130}, style::kGold);
     dialog::CloseCross(w, "CloseBtn", root, {425, 800})->AddListener([shop] { shop->Close(); });
 
-    engine::Image* pill = Decoration(w, "GemsPanel", root, UiShape::RoundedRect, kTileColor, {0, 660}, {380, 112});
+    engine::Image* pill = style::Deco(w, "GemsPanel", root, UiShape::RoundedRect, kTileColor, {0, 660}, {380, 112});
     pill->SetCornerRadius(56);
-    shop->GemImage = Decoration(w, "GemImage", pill->GetNode(), UiShape::Gem, style::kGem, {-128, 0}, {84, 84});
+    shop->GemImage = style::Deco(w, "GemImage", pill->GetNode(), UiShape::Gem, style::kGem, {-128, 0}, {84, 84});
     shop->GemsCounter = style::Label(w, "GemsCounter", pill->GetNode(), "0", 72, {40, 0}, {250, 100});
 
     // The paged tiles. The view itself catches drags that start between tiles.
@@ -702,9 +692,9 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
             Picture(w, "Ball", tile, {0, 45}, kBallPictureSize, kPx, kPx, BallPicture(SkinColors(skin), index % 3, kPx));
             style::Label(w, "Name", tile, name, style::kSmallSize, {0, -150}, {270, 60});
 
-            engine::Image* shade = Decoration(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
+            engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
             shade->SetCornerRadius(44);
-            Decoration(w, "Lock", shade->GetNode(), UiShape::Lock, style::kWhite, {0, 40}, {120, 150});
+            style::Deco(w, "Lock", shade->GetNode(), UiShape::Lock, style::kWhite, {0, 40}, {120, 150});
             item->LockImg = shade->GetNode();
             (p == 0 ? shop->Page1 : shop->Page2).push_back(item);
         }
@@ -721,7 +711,7 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     // Page dots.
     std::vector<engine::Image*> dots;
     for (int p = 0; p < 2; ++p)
-        dots.push_back(Decoration(w, p == 0 ? "Dot1" : "Dot2", root, UiShape::Circle, p == 0 ? style::kWhite : kDotOff,
+        dots.push_back(style::Deco(w, p == 0 ? "Dot1" : "Dot2", root, UiShape::Circle, p == 0 ? style::kWhite : kDotOff,
                                   {(p == 0 ? -1.0f : 1.0f) * 32, -350}, {30, 30}));
     hss->AddPageChangedListener([dots](int page) {
         for (size_t i = 0; i < dots.size(); ++i) dots[i]->SetColor(static_cast<int>(i) == page ? style::kWhite : kDotOff);
@@ -736,7 +726,7 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
         engine::Button* b = style::ButtonWithLabel(w, name, buttons, "", {0, 160}, {600, 150}, color, std::move(click));
         Node* n = b->GetNode();
         engine::Text* label = style::Label(w, "Label", n, "解锁", style::kButtonSize, {-110, 0}, {220, 120});
-        Decoration(w, "Gem", n, UiShape::Gem, style::kGem, {40, 0}, {70, 70});
+        style::Deco(w, "Gem", n, UiShape::Gem, style::kGem, {40, 0}, {70, 70});
         style::Label(w, "Price", n, priceText, style::kButtonSize, {150, 0}, {160, 120});
         return std::pair{n, label};
     };
@@ -761,7 +751,7 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     OfferContent(w, shop->RewardBtn->GetNode(), "+" + std::to_string(ShopScreen::kRewardCoinGems), true, 75);
 
     shop->GemTemplate = [](engine::World& world, Node* parent) {
-        return Decoration(world, "FlyingGem", parent, UiShape::Gem, style::kGem, {0, 0}, {64, 64})->GetNode();
+        return style::Deco(world, "FlyingGem", parent, UiShape::Gem, style::kGem, {0, 0}, {64, 64})->GetNode();
     };
     return shop;
 }
