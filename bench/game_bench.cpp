@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "box2d_pile.h"
 #include "app/engine_setup.h"
 #include "app/stages.h"
 #include "engine/core/log.h"
@@ -63,45 +64,12 @@ std::string Census(b2World& w) {
     return buf;
 }
 
-float SideOf(int n) { return std::max(5.0f, std::sqrt(0.08f * static_cast<float>(n))); }
-
-// ---- The raw Box2D anchor: bench_physics_bench's pile (circles r = 0.1 in a square container
-// L = max(5, sqrt(0.08 N)), walls 0.1 thick, sleeping off, 8/3 iterations), static or turning
-// at 1 rad/s, settled for 250 steps.
+// ---- The raw Box2D anchor: bench_physics_bench's pile (bench/box2d_pile.h), 8/3 iterations,
+// settled for 250 steps.
 class RawPile {
 public:
     RawPile(int n, bool turning) : w_({0, -9.81f}) {
-        w_.SetAllowSleeping(false);  // piles rarely sleep in play; measure them awake
-        float half = 0.5f * SideOf(n);
-        b2BodyDef bd;
-        bd.type = turning ? b2_kinematicBody : b2_staticBody;
-        b2Body* box = w_.CreateBody(&bd);
-        b2PolygonShape wall;
-        const float t = 0.1f;
-        wall.SetAsBox(half + t, t / 2, {0, half + t / 2}, 0);
-        box->CreateFixture(&wall, 0);
-        wall.SetAsBox(half + t, t / 2, {0, -half - t / 2}, 0);
-        box->CreateFixture(&wall, 0);
-        wall.SetAsBox(t / 2, half + t, {half + t / 2, 0}, 0);
-        box->CreateFixture(&wall, 0);
-        wall.SetAsBox(t / 2, half + t, {-half - t / 2, 0}, 0);
-        box->CreateFixture(&wall, 0);
-        if (turning) box->SetAngularVelocity(1.0f);
-        b2CircleShape circle;
-        circle.m_radius = 0.1f;
-        b2FixtureDef fd;
-        fd.shape = &circle;
-        fd.density = 1;
-        fd.friction = 0.3f;
-        fd.restitution = 0.2f;
-        int perRow = static_cast<int>((2 * half - 0.3f) / 0.22f);
-        for (int i = 0; i < n; ++i) {
-            b2BodyDef d;
-            d.type = b2_dynamicBody;
-            d.position = {-half + 0.2f + 0.22f * static_cast<float>(i % perRow),
-                          -half + 0.2f + 0.22f * static_cast<float>(i / perRow)};
-            w_.CreateBody(&d)->CreateFixture(&fd);
-        }
+        pile::BuildRaw(w_, n, turning);
         for (int i = 0; i < kSettleSteps; ++i) w_.Step(kDt, 8, 3);
     }
     double Step() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tests/physics/maze_scene.h"
+#include "box2d_pile.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -47,17 +48,8 @@ constexpr float kDt = 0.02f;
 constexpr int kSettle = 250;
 constexpr int kMeasure = 150;
 
-float SideOf(int n) { return std::max(5.0f, std::sqrt(0.08f * static_cast<float>(n))); }
-
-std::vector<b2Vec2> Spawns(int n) {
-    float half = 0.5f * SideOf(n);
-    std::vector<b2Vec2> out;
-    int perRow = static_cast<int>((2 * half - 0.3f) / 0.22f);
-    for (int i = 0; i < n; ++i)
-        out.push_back({-half + 0.2f + 0.22f * static_cast<float>(i % perRow),
-                       -half + 0.2f + 0.22f * static_cast<float>(i / perRow)});
-    return out;
-}
+using pile::SideOf;
+using pile::Spawns;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -71,35 +63,7 @@ struct Result {
 
 Result RunRaw(int n, bool turning) {
     b2World w({0, -9.81f});
-    w.SetAllowSleeping(false);  // piles rarely sleep in play; measure them awake
-    float half = 0.5f * SideOf(n);
-    b2BodyDef bd;
-    bd.type = turning ? b2_kinematicBody : b2_staticBody;
-    b2Body* box = w.CreateBody(&bd);
-    b2PolygonShape wall;
-    const float t = 0.1f;
-    wall.SetAsBox(half + t, t / 2, {0, half + t / 2}, 0);
-    box->CreateFixture(&wall, 0);
-    wall.SetAsBox(half + t, t / 2, {0, -half - t / 2}, 0);
-    box->CreateFixture(&wall, 0);
-    wall.SetAsBox(t / 2, half + t, {half + t / 2, 0}, 0);
-    box->CreateFixture(&wall, 0);
-    wall.SetAsBox(t / 2, half + t, {-half - t / 2, 0}, 0);
-    box->CreateFixture(&wall, 0);
-    if (turning) box->SetAngularVelocity(1.0f);
-    b2CircleShape circle;
-    circle.m_radius = 0.1f;
-    b2FixtureDef fd;
-    fd.shape = &circle;
-    fd.density = 1;
-    fd.friction = 0.3f;
-    fd.restitution = 0.2f;
-    for (auto& p : Spawns(n)) {
-        b2BodyDef d;
-        d.type = b2_dynamicBody;
-        d.position = p;
-        w.CreateBody(&d)->CreateFixture(&fd);
-    }
+    pile::BuildRaw(w, n, turning);
     for (int i = 0; i < kSettle; ++i) w.Step(kDt, 8, 3);
     std::vector<double> ms;
     ms.reserve(kMeasure);

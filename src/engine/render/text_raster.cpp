@@ -44,8 +44,7 @@ void TextRaster::SetFontPath(const std::string& path) {
 
 const std::string& TextRaster::FontPath() { return g_fontPath; }
 
-bool TextRaster::Render(const std::string& utf8, int pixelSize, TextBitmap& out) {
-    TTF_Font* f = FontFor(pixelSize);
+bool RenderTtfLine(TTF_Font* f, const std::string& utf8, TextBitmap& out) {
     if (!f) return false;
     out = {};
     if (utf8.empty()) return true;
@@ -67,6 +66,10 @@ bool TextRaster::Render(const std::string& utf8, int pixelSize, TextBitmap& out)
     SDL_UnlockSurface(c);
     SDL_FreeSurface(c);
     return true;
+}
+
+bool TextRaster::Render(const std::string& utf8, int pixelSize, TextBitmap& out) {
+    return RenderTtfLine(FontFor(pixelSize), utf8, out);
 }
 
 bool TextRaster::Measure(const std::string& utf8, int pixelSize, int& width, int& height) {

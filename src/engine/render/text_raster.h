@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct _TTF_Font;  // SDL_ttf's font type
+
 namespace engine {
 
 struct TextBitmap {
@@ -28,6 +30,9 @@ public:
     // Frees the cached fonts (tests, shutdown).
     static void Shutdown();
 };
+
+// One line of UTF-8 text in white from an open SDL_ttf font (any label font goes through here).
+bool RenderTtfLine(_TTF_Font* font, const std::string& utf8, TextBitmap& out);
 
 // Decodes UTF-8 into code points; invalid bytes become U+FFFD.
 std::vector<uint32_t> DecodeUtf8(const std::string& s);

@@ -81,28 +81,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
 }
 
 bool Font::Render(const std::string& utf8, int pixelSize, TextBitmap& out) const {
-    TTF_Font* f = impl_->At(pixelSize);
-    if (!f) return false;
-    out = {};
-    if (utf8.empty()) return true;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!s) {
-        Log::Error("font: render failed: ", TTF_GetError());
-        return false;
-    }
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(s);
-    if (!c) return false;
-    out.width = c->w;
-    out.height = c->h;
-    out.rgba.resize(static_cast<size_t>(c->w) * c->h * 4);
-    SDL_LockSurface(c);
-    for (int y = 0; y < c->h; ++y)
-        SDL_memcpy(out.rgba.data() + static_cast<size_t>(y) * c->w * 4, static_cast<uint8_t*>(c->pixels) + y * c->pitch,
-                   static_cast<size_t>(c->w) * 4);
-    SDL_UnlockSurface(c);
-    SDL_FreeSurface(c);
-    return true;
+    return RenderTtfLine(impl_->At(pixelSize), utf8, out);
 }
 
 bool Font::Measure(const std::string& utf8, int pixelSize, int& width, int& height) const {

@@ -168,22 +168,16 @@ using engine::Node;
 using engine::UiShape;
 using engine::World;
 
-Image* Deco(World& w, const std::string& name, Node* parent, UiShape shape, const Color& c, Vec2 pos, Vec2 size) {
-    Image* i = engine::CreateImage(w, name, parent, shape, c, pos, size);
-    i->SetRaycastTarget(false);
-    return i;
-}
-
 // A video camera: a rounded body with a lens hood widening to the right. The hood is a turned
 // square whose right half is covered in the button's colour.
 void VideoIcon(World& w, Node* parent, Vec2 pos, const Color& c, const Color& button) {
     Node* icon = engine::CreateRect(w, "VideoIcon", parent, pos, {110, 80})->GetNode();
-    Image* hood = Deco(w, "Hood", icon, UiShape::Rect, c, {40, 0}, {50, 50});
+    Image* hood = style::Deco(w, "Hood", icon, UiShape::Rect, c, {40, 0}, {50, 50});
     hood->GetNode()->SetLocalEuler({0, 0, 45});
-    Deco(w, "HoodCut", icon, UiShape::Rect, button, {62, 0}, {44, 84});
-    Image* body = Deco(w, "Body", icon, UiShape::RoundedRect, c, {-22, 0}, {74, 62});
+    style::Deco(w, "HoodCut", icon, UiShape::Rect, button, {62, 0}, {44, 84});
+    Image* body = style::Deco(w, "Body", icon, UiShape::RoundedRect, c, {-22, 0}, {74, 62});
     body->SetCornerRadius(14);
-    Deco(w, "Lens", icon, UiShape::Circle, button, {-22, 0}, {26, 26});
+    style::Deco(w, "Lens", icon, UiShape::Circle, button, {-22, 0}, {26, 26});
 }
 
 engine::Button* OfferButton(World& w, const std::string& name, Node* parent, const Color& color, const Color& iconInk,
@@ -206,16 +200,16 @@ FailLevelScreen* BuildFailLevelScreen(engine::World& w, engine::Node* screensRoo
         ->Stretch();
 
     // Heading: a card with the verdict and three empty stars.
-    Image* card = Deco(w, "Heading", root, UiShape::RoundedRect, style::kPanel, {0, 430}, {860, 420});
+    Image* card = style::Deco(w, "Heading", root, UiShape::RoundedRect, style::kPanel, {0, 430}, {860, 420});
     card->SetCornerRadius(60);
     Node* c = card->GetNode();
-    Image* ribbon = Deco(w, "Ribbon", c, UiShape::RoundedRect, style::kRed, {0, 180}, {640, 150});
+    Image* ribbon = style::Deco(w, "Ribbon", c, UiShape::RoundedRect, style::kRed, {0, 180}, {640, 150});
     ribbon->SetCornerRadius(50);
     style::Label(w, "Title", ribbon->GetNode(), "关卡失败", style::kHeadingSize + 8, {0, 0}, {600, 140});
     for (int i = 0; i < 3; ++i) {
         float x = (i - 1) * 190.0f, y = i == 1 ? 10.0f : -15.0f, s = i == 1 ? 170.0f : 140.0f;
-        Image* rim = Deco(w, "Star" + std::to_string(i + 1), c, UiShape::Star, style::kGrey, {x, y}, {s, s});
-        Deco(w, "Hole", rim->GetNode(), UiShape::Star, style::kInk, {0, -s * 0.01f}, {s * 0.78f, s * 0.78f});
+        Image* rim = style::Deco(w, "Star" + std::to_string(i + 1), c, UiShape::Star, style::kGrey, {x, y}, {s, s});
+        style::Deco(w, "Hole", rim->GetNode(), UiShape::Star, style::kInk, {0, -s * 0.01f}, {s * 0.78f, s * 0.78f});
     }
     style::Label(w, "Hint", c, "差一点就成功了！", style::kBodySize, {0, -150}, {760, 70});
 

@@ -334,13 +334,6 @@ void Place(Node* n, const Vec2& anchor, const Vec2& pos, const Vec2& size) {
     if (engine::RectTransform* rt = RectOf(n)) rt->Set(anchor, anchor, {0.5f, 0.5f}, pos, size);
 }
 
-engine::Image* Deco(engine::World& w, const std::string& name, Node* parent, engine::UiShape shape, const Color& c,
-                    const Vec2& pos, const Vec2& size) {
-    engine::Image* img = engine::CreateImage(w, name, parent, shape, c, pos, size);
-    img->SetRaycastTarget(false);
-    return img;
-}
-
 // A cyan gem with light from the top left; the image's own colour stays white so fades and the
 // entrance's "opaque white" reset keep its tone.
 void PaintGem(engine::Image* img) {
@@ -366,19 +359,19 @@ void Gear(engine::World& w, Node* parent, const Color& hole) {
     for (int i = 0; i < 8; ++i) {
         float a = static_cast<float>(i) * 45.0f;
         float r = a * 3.14159265f / 180.0f;
-        engine::Image* tooth = Deco(w, "Tooth", g->GetNode(), engine::UiShape::RoundedRect, style::kWhite,
+        engine::Image* tooth = style::Deco(w, "Tooth", g->GetNode(), engine::UiShape::RoundedRect, style::kWhite,
                                     {std::sin(r) * 36.0f, std::cos(r) * 36.0f}, {24, 30});
         tooth->SetCornerRadius(5);
         tooth->GetNode()->SetLocalEuler({0, 0, -a});
     }
-    Deco(w, "Disc", g->GetNode(), engine::UiShape::Circle, style::kWhite, {0, 0}, {78, 78});
-    Deco(w, "Hole", g->GetNode(), engine::UiShape::Circle, hole, {0, 0}, {32, 32});
+    style::Deco(w, "Disc", g->GetNode(), engine::UiShape::Circle, style::kWhite, {0, 0}, {78, 78});
+    style::Deco(w, "Hole", g->GetNode(), engine::UiShape::Circle, hole, {0, 0}, {32, 32});
 }
 
 // A person: head and shoulders.
 void Person(engine::World& w, Node* parent) {
-    Deco(w, "Head", parent, engine::UiShape::Circle, style::kWhite, {0, 20}, {44, 44});
-    engine::Image* body = Deco(w, "Body", parent, engine::UiShape::RoundedRect, style::kWhite, {0, -28}, {78, 40});
+    style::Deco(w, "Head", parent, engine::UiShape::Circle, style::kWhite, {0, 20}, {44, 44});
+    engine::Image* body = style::Deco(w, "Body", parent, engine::UiShape::RoundedRect, style::kWhite, {0, -28}, {78, 40});
     body->SetCornerRadius(20);
 }
 
@@ -446,7 +439,7 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
         t->GetComponent<engine::Button>()->AddListener([ms] { ms->HapticToggle(); });
 
     // Gems, top right: the count right-aligned against the icon.
-    engine::Image* gem = Deco(w, "GemsCounterImg", root, UiShape::Gem, style::kWhite, {0, 0}, {100, 100});
+    engine::Image* gem = style::Deco(w, "GemsCounterImg", root, UiShape::Gem, style::kWhite, {0, 0}, {100, 100});
     Place(gem->GetNode(), {1, 1}, {-95, -110}, {100, 100});
     PaintGem(gem);
     ms->GemsCounterImg = gem;
@@ -459,8 +452,8 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
 
     // Shop on the left edge, privacy on the right edge, level with each other.
     engine::Button* shop = CornerButton(w, "ShopBtn", root, {0, 0.5f}, {115, -20}, {170, 190}, style::kBlue);
-    Deco(w, "Ball", shop->GetNode(), UiShape::Circle, style::kOrange, {0, 24}, {88, 88});
-    Deco(w, "Shine", shop->GetNode(), UiShape::Circle, {1, 1, 1, 0.85f}, {-18, 44}, {24, 24});
+    style::Deco(w, "Ball", shop->GetNode(), UiShape::Circle, style::kOrange, {0, 24}, {88, 88});
+    style::Deco(w, "Shine", shop->GetNode(), UiShape::Circle, {1, 1, 1, 0.85f}, {-18, 44}, {24, 24});
     style::Label(w, "Label", shop->GetNode(), "皮肤", style::kSmallSize + 4, {0, -58}, {170, 50});
     shop->AddListener([ms] { ms->ShopOnClick(); });
     ms->ShopBtn = shop->GetNode();

@@ -37,6 +37,14 @@ inline constexpr float kSmallSize = 34;
 inline constexpr engine::Vec2 kWideButton{560, 150};
 inline constexpr engine::Vec2 kRoundButton{150, 150};
 
+// An image that only decorates: it takes no presses, so drags pass through it to the maze.
+inline engine::Image* Deco(engine::World& w, const std::string& name, engine::Node* parent, engine::UiShape shape,
+                           const Color& color, const engine::Vec2& pos, const engine::Vec2& size) {
+    engine::Image* img = engine::CreateImage(w, name, parent, shape, color, pos, size);
+    img->SetRaycastTarget(false);
+    return img;
+}
+
 // A label with the game's outline, added to `parent`.
 inline engine::Text* Label(engine::World& w, const std::string& name, engine::Node* parent, const std::string& text,
                            float size, const engine::Vec2& pos, const engine::Vec2& box, const Color& color = kWhite) {
