@@ -2,6 +2,8 @@
 // system. It reads the level's state (balls left in the maze, the end of the level) to decide.
 #include "app/autoplay.h"
 
+#include "app/play_checks.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/finger.h"
 #include "engine/render/render_components.h"
@@ -73,58 +76,41 @@ Vec2 ScreenOf(engine::World& w, const Vec3& p) {
     return {s.x, s.y};
 }
 
-bool Cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-    auto side = [](Vec2 o, Vec2 p, Vec2 q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); };
-    float d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
-    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0;
-}
-
 } // namespace
 
-bool PathCrossesWall(const std::vector<std::vector<Vec2>>& outlines, Vec2 from, Vec2 to) {
-    for (const auto& o : outlines)
-        for (size_t i = 0; i < o.size(); ++i)
-            if (Cross(from, to, o[i], o[(i + 1) % o.size()])) return true;
-    return false;
+const char* BotStyleName(BotStyle s) {
+    switch (s) {
+        case BotStyle::Calm: return "calm";
+        case BotStyle::Fast: return "fast";
+        case BotStyle::Jitter: return "jitter";
+        case BotStyle::Mixed: return "mixed";
+    }
+    return "calm";
+}
+
+std::optional<BotStyle> ParseBotStyle(const std::string& name) {
+    for (BotStyle s : {BotStyle::Calm, BotStyle::Fast, BotStyle::Jitter, BotStyle::Mixed})
+        if (name == BotStyleName(s)) return s;
+    return std::nullopt;
 }
 
 namespace {
-
-// A ball's centre never enters a wall while the wall holds it: it stays a radius away. So a
-// centre whose path from one frame to the next, both seen in the maze's own frame (the turn
-// taken out), crosses a wall's outline went through that wall. Jumps (pool reuse, teleports)
-// are not paths and are skipped.
-class EscapeWatch {
-public:
-    explicit EscapeWatch(const View& v) : maze_(v.pivot) {
-        if (v.layout && v.layout->source)
-            for (const WallShape& w : v.layout->source->maze.walls) outlines_.push_back(WallOutline(w));
-    }
-    void See(const std::vector<Node*>& balls) {
-        if (!maze_ || outlines_.empty()) return;
-        std::map<const Node*, Vec2> now;
-        for (Node* b : balls) {
-            Vec3 l = maze_->InverseTransformPoint(b->Position());
-            Vec2 p{l.x, l.y};
-            now[b] = p;
-            auto it = last_.find(b);
-            if (it == last_.end() || glm::length(p - it->second) > kJump) continue;
-            if (PathCrossesWall(outlines_, it->second, p) && escaped_.insert(b).second) {
-                Vec3 w = b->Position();
-                engine::Log::Warning("autoplay: a ball went through a maze wall at (", w.x, ", ", w.y, ")");
-            }
-        }
-        last_.swap(now);
-    }
-    int Count() const { return static_cast<int>(escaped_.size()); }
-
-private:
-    static constexpr float kJump = 1.0f;  // maze-local units per frame; more is a teleport
-    Node* maze_;
-    std::vector<std::vector<Vec2>> outlines_;
-    std::map<const Node*, Vec2> last_;
-    std::set<const Node*> escaped_;
+// The finger's sweep of one leg of rocking: how fast, and how long each way.
+struct Legs {
+    float speed;              // degrees per second, negative: anticlockwise first
+    double forward, back;     // seconds
 };
+
+Legs LegsOf(const BotSettings& s, engine::Random& rnd) {
+    switch (s.style) {
+        case BotStyle::Fast: return {s.sweepSpeed < 0 ? -720.0f : 720.0f, 1.2, 0.5};
+        case BotStyle::Jitter: {
+            float speed = rnd.Range(150.0f, 400.0f);
+            return {s.sweepSpeed < 0 ? -speed : speed, rnd.Range(0.15f, 0.7f), rnd.Range(0.1f, 0.5f)};
+        }
+        default: return {s.sweepSpeed, s.forwardSeconds, s.backSeconds};
+    }
+}
 
 } // namespace
 
@@ -181,14 +167,16 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     float phase = 0;  // finger angle about the pivot, degrees, clockwise from screen up
     float dir = 1;
     float pressAt = 180;  // where on the circle a press starts
-    double legLeft = s.forwardSeconds;
+    engine::Random rnd(s.seed ^ (0x9e3779b9u * static_cast<uint32_t>(gm->CurrentLevel)));
+    Legs legs = LegsOf(s, rnd);
+    double legLeft = legs.forward;
     // A player who sees nothing leave the maze for a while tries the other way round: some
     // mazes (spirals) only let balls out when turned one way.
     float sense = 1;
     int lastInMaze = -1;
     double lastChange = start;
     bool down = false;
-    EscapeWatch escapes(v);
+    PlayChecks* checks = PlayChecks::Of(world);
     std::vector<Node*> balls;
     while (true) {
         if (gm->LevelCompleted) {
@@ -220,7 +208,6 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
         }
         balls.clear();
         CollectBalls(level->GetNode(), balls);
-        if (s.watchEscapes) escapes.See(balls);
         int inMaze = 0;
         if (v.pivot) {
             Vec3 pv = v.pivot->Position();
@@ -246,7 +233,8 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
             legLeft -= dt;
             if (legLeft <= 0) {
                 dir = -dir;
-                legLeft = dir > 0 ? s.forwardSeconds : s.backSeconds;
+                if (s.style == BotStyle::Jitter) legs = LegsOf(s, rnd);
+                legLeft = dir > 0 ? legs.forward : legs.back;
             }
             if (down && finger->CapturedByUi()) {
                 // The press landed on a control: lift and press again elsewhere on the circle.
@@ -255,7 +243,7 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
                 pressAt += 75;
             } else {
                 if (!down) phase = pressAt;  // presses start below the pivot, clear of the top bar
-                else phase += sense * dir * s.sweepSpeed * dt;
+                else phase += sense * dir * legs.speed * dt;
                 float a = phase * engine::kDeg2Rad;
                 Vec2 at = c + radius * Vec2(std::sin(a), std::cos(a));
                 if (!down) finger->PointerDown(at);
@@ -277,7 +265,9 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     r.stars = r.result == "completed" ? std::max(StarsFor(r.complete, r.perfect, r.filled), level->FilledStarCount) : 0;
     r.simSeconds = world.GetTime().time - start;
     r.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    r.wallEscapes = escapes.Count();
+    r.wallEscapes = checks ? checks->LevelCount(play_rules::kWall) : 0;
+    r.violations = checks ? checks->LevelTotal() : 0;
+    r.bot = BotStyleName(s.style);
     return r;
 }
 
@@ -302,12 +292,35 @@ bool TapWhenShown(engine::World& world, const BotSettings& s, engine::Node* butt
     return false;
 }
 
+namespace {
+// A hasty player: taps the button every few frames from the moment it shows, while it still
+// zooms in and its screen holds it locked. True once the level number moved on.
+bool TapWhileComingIn(engine::World& world, const BotSettings& s, engine::Node* button, int level) {
+    engine::Finger* finger = world.GetSystem<engine::Finger>();
+    GameManager* gm = GameManager::instance();
+    for (int i = 0; i < 900 && button && finger && gm->CurrentLevel == level; ++i) {
+        if (i % 7 == 0 && button->ActiveInTree()) {
+            Vec2 at = button->GetComponent<engine::RectTransform>()->ScreenRect().Center();
+            finger->PointerDown(at);
+            Step(world, s);
+            finger->PointerUp(at);
+        }
+        Step(world, s);
+    }
+    return gm->CurrentLevel != level;
+}
+} // namespace
+
 void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
     GameManager* gm = GameManager::instance();
     if (!gm) return;
     const int level = gm->CurrentLevel;
     if (r.result == "completed" && gm->completeLevelScreen) {
-        if (TapWhenShown(world, s, gm->completeLevelScreen->NextLevelBtn)) {
+        engine::Node* next = gm->completeLevelScreen->NextLevelBtn;
+        if (s.style == BotStyle::Jitter) {
+            if (TapWhileComingIn(world, s, next, level)) return;
+            engine::Log::Warning("autoplay: tapping the next-level button did not move on; going on directly");
+        } else if (TapWhenShown(world, s, next)) {
             // The gem flight and count-up, then the next level is built.
             for (int i = 0; i < 240 && gm->CurrentLevel == level; ++i) Step(world, s);
             if (gm->CurrentLevel != level) return;
@@ -323,15 +336,27 @@ std::string FormatLevelLine(const LevelRun& r) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "level=%d template=%s boss=%d balls=%d filled=%d complete=%d perfect=%d stars=%d result=%s "
-                  "sim_s=%.2f wall_ms=%.1f",
+                  "bot=%s sim_s=%.2f wall_ms=%.1f",
                   r.level, r.templateName.empty() ? "-" : r.templateName.c_str(), r.boss ? 1 : 0, r.balls, r.filled,
-                  r.complete, r.perfect, r.stars, r.result.c_str(), r.simSeconds, r.wallMs);
+                  r.complete, r.perfect, r.stars, r.result.c_str(), r.bot.c_str(), r.simSeconds, r.wallMs);
     return buf;
+}
+
+BotStyle StyleForLevel(BotStyle chosen, uint32_t seed, int level) {
+    if (chosen != BotStyle::Mixed) return chosen;
+    engine::Random rnd(seed * 2654435761u + static_cast<uint32_t>(level) * 40503u + 17u);
+    static constexpr BotStyle kStyles[] = {BotStyle::Calm, BotStyle::Fast, BotStyle::Jitter};
+    return kStyles[rnd.Range(0, 3)];
 }
 
 int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSettings s) {
     auto t0 = Clock::now();
+    PlayChecks* checks = PlayChecks::Install(world, out);
+    const int violationsBefore = checks->Total();
+    const BotStyle chosen = s.style;
+    s.seed = o.seed;
     int completed = 0, failed = 0, stuck = 0, played = 0;
+    std::map<std::string, std::pair<int, int>> byStyle;  // completed, played
     double sim = 0;
     for (int i = 0; i < o.levels; ++i) {
         if (!WaitForLevelReady(world, s)) {
@@ -339,22 +364,35 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
             std::fprintf(out, "autoplay: no playable level (stage %s)\n", world.CurrentStage().c_str());
             break;
         }
+        GameManager* gm = GameManager::instance();
+        s.style = StyleForLevel(chosen, o.seed, gm ? gm->CurrentLevel : i + 1);
         LevelRun r = PlayCurrentLevel(world, s);
         std::fprintf(out, "%s\n", FormatLevelLine(r).c_str());
         std::fflush(out);
         ++played;
         sim += r.simSeconds;
-        if (r.result == "completed") ++completed;
+        auto& st = byStyle[r.bot];
+        st.second++;
+        if (r.result == "completed") ++completed, st.first++;
         else if (r.result == "failed") ++failed;
         else ++stuck;
         // On to the next level whatever the result, so N levels are N level numbers.
         GoOnAfter(world, s, r);
     }
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::fprintf(out, "autoplay: levels=%d completed=%d failed=%d stuck=%d sim_s=%.2f wall_s=%.2f\n", played, completed,
-                 failed, stuck, sim, wall);
+    const int violations = checks->Total() - violationsBefore;
+    std::string styles;
+    for (const auto& [name, st] : byStyle) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " %s=%d/%d", name.c_str(), st.first, st.second);
+        styles += buf;
+    }
+    std::fprintf(out,
+                 "autoplay: levels=%d completed=%d failed=%d stuck=%d violations=%d sim_s=%.2f wall_s=%.2f "
+                 "completed_by_bot:%s\n",
+                 played, completed, failed, stuck, violations, sim, wall, styles.c_str());
     std::fflush(out);
-    return played == 0 && o.levels > 0 ? 1 : 0;
+    return (played == 0 && o.levels > 0) || violations > 0 ? 1 : 0;
 }
 
 } // namespace app

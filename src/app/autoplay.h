@@ -1,7 +1,9 @@
 // The autoplay bot: plays levels through the finger input only (a tap on the play area, then
 // drags around the maze's pivot, rocking it so the balls find the exits) and reports each level.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,8 +32,17 @@ struct LevelRun {
     std::string result = "stuck";  // completed, failed or stuck
     double simSeconds = 0;
     double wallMs = 0;
-    int wallEscapes = 0;  // balls seen passing through a maze wall (with BotSettings::watchEscapes)
+    int wallEscapes = 0;  // balls seen passing through a maze wall (the play checks' wall rule)
+    int violations = 0;   // broken play rules during this level (all rules)
+    std::string bot = "calm";  // the style that played it
 };
+
+// How the bot plays. calm: slow rocking; fast: spins at up to 720 degrees/s, the fastest a finger
+// drags; jitter: short legs that reverse often, and taps result buttons while they come in;
+// mixed: one of the three per level, drawn from the seed.
+enum class BotStyle { Calm, Fast, Jitter, Mixed };
+const char* BotStyleName(BotStyle s);
+std::optional<BotStyle> ParseBotStyle(const std::string& name);
 
 struct BotSettings {
     double timeLimit = 300;        // simulated seconds before a level counts as stuck
@@ -39,9 +50,8 @@ struct BotSettings {
     double forwardSeconds = 3.0;   // rocking: this long one way ...
     double backSeconds = 1.2;      // ... then this long the other
     double stallSeconds = 10;      // no ball left the maze for this long: rock the other way round
-    // Look for balls passing through a maze wall: a ball centre's path between two frames, in the
-    // maze's own frame, that crosses a wall outline (a held ball's centre stays a radius away).
-    bool watchEscapes = false;
+    BotStyle style = BotStyle::Calm;  // Mixed is resolved per level by RunAutoplay
+    uint32_t seed = 1;             // the bot's own draws (jitter legs, mixed styles); never the game's
     // Advances the world by one frame (headless: the fixed 1/60 s clock).
     std::function<void(engine::World&)> frame;
 };
@@ -64,12 +74,10 @@ void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r);
 
 std::string FormatLevelLine(const LevelRun& r);
 
-// True when the straight path from `from` to `to` crosses an edge of one of the closed outlines.
-bool PathCrossesWall(const std::vector<std::vector<engine::Vec2>>& outlines, engine::Vec2 from, engine::Vec2 to);
-
 // --autoplay --levels N: `world` has the engine systems and stages and its first stage loaded
 // (as the runner sets it up). Prints one line per level and the summary to `out`. Returns 0, or
-// 1 when the game never reached a playable level.
+// 1 when the game never reached a playable level or a play rule was broken (the world's
+// PlayChecks, installed here when missing).
 int RunAutoplay(engine::World& world, const Options& o, std::FILE* out = stdout, BotSettings s = {});
 
 } // namespace app

@@ -3,6 +3,8 @@
 // template plays exactly as the game would place it.
 #include "app/level_checker.h"
 
+#include "app/play_checks.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -42,7 +44,10 @@ std::set<std::string> ShippedLists(const ABTestFlags& f) {
 } // namespace
 
 int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotSettings s) {
-    s.watchEscapes = true;
+    PlayChecks* checks = PlayChecks::Install(world, out);
+    const int violationsBefore = checks->Total();
+    if (auto style = ParseBotStyle(o.bot); style && *style != BotStyle::Mixed) s.style = *style;
+    s.seed = o.seed;
     if (!WaitForLevelReady(world, s)) {
         std::fprintf(out, "check-levels: no playable level (stage %s)\n", world.CurrentStage().c_str());
         return 1;
@@ -115,9 +120,12 @@ int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotS
         stuckRuns += r.stuck;
         escapes += r.escapes;
     }
-    ok = neverCompleted == 0 && stuckRuns == 0 && escapes == 0;
-    std::fprintf(out, "check-levels: templates=%zu runs=%d never_completed=%d stuck=%d wall_escapes=%d result=%s\n",
-                 rows.size(), runs, neverCompleted, stuckRuns, escapes, ok ? "ok" : "FAILED");
+    const int violations = checks->Total() - violationsBefore;
+    ok = neverCompleted == 0 && stuckRuns == 0 && escapes == 0 && violations == 0;
+    std::fprintf(out,
+                 "check-levels: templates=%zu runs=%d never_completed=%d stuck=%d wall_escapes=%d violations=%d "
+                 "result=%s\n",
+                 rows.size(), runs, neverCompleted, stuckRuns, escapes, violations, ok ? "ok" : "FAILED");
     std::fflush(out);
 
     // Leave the player's progress and the level lists as they were.

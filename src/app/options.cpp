@@ -21,9 +21,15 @@ std::string UsageText() {
     return "usage: ballmaze [--headless] [--seed N] [--data-dir DIR] [--platform other|android|ios]\n"
            "                [--window WxH] [--frames N] [--stage NAME]\n"
            "                [--autoplay] [--levels N] [--start-level N]\n"
-           "                [--check-levels [--runs K]]\n"
+           "                [--check-levels [--runs K]] [--bot calm|fast|jitter|mixed]\n"
+           "                [--record FILE] [--replay FILE]\n"
            "                [--screenshot FILE.png] [--screen NAME]\n"
            "                [--help] [--version]\n";
+}
+
+int64_t HeadlessTickStart(uint32_t seed) {
+    // Spread over a day's worth of milliseconds, as a device's uptime would be.
+    return static_cast<int64_t>((static_cast<uint64_t>(seed) * 2654435761u) % 86400000u);
 }
 
 std::string DefaultDataDir() {
@@ -87,6 +93,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--runs") {
             if (!value(v) || !ParseInt(v, 1, 10000, n)) return fail("--runs needs a positive number");
             o.runs = static_cast<int>(n);
+        } else if (a == "--bot") {
+            if (!value(v) || (v != "calm" && v != "fast" && v != "jitter" && v != "mixed"))
+                return fail("--bot must be calm, fast, jitter or mixed");
+            o.bot = v;
+        } else if (a == "--record") {
+            if (!value(v) || v.empty()) return fail("--record needs a file name");
+            o.record = v;
+        } else if (a == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay needs a file name");
+            o.replay = v;
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
             o.screenshot = v;
@@ -104,6 +120,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (!known) return fail("--screen must be one of main, play, complete, fail, shop, settings, nogems, userinfo, demo");
     }
     if (o.autoplay && o.checkLevels) return fail("--autoplay and --check-levels cannot be combined");
+    if (!o.replay.empty() && (o.autoplay || o.checkLevels || !o.record.empty()))
+        return fail("--replay plays a recorded run and cannot be combined with --autoplay, --check-levels or --record");
     if (!o.screenshot.empty() && o.headless) return fail("--screenshot renders a window and cannot run with --headless");
     if (o.checkLevels) o.headless = true;  // the checker only ever runs on the simulated clock
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();

@@ -22,6 +22,9 @@ struct Options {
     int startLevel = -1;
     bool checkLevels = false;
     int runs = 5;
+    std::string bot = "calm";  // calm, fast, jitter or mixed
+    std::string record;        // write the run's input stream here
+    std::string replay;        // play a recorded input stream back
     std::string screenshot;
     std::string screen;
     bool help = false;
@@ -35,6 +38,9 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string UsageText();
+// Where a headless run's tick count starts: a function of the seed, so seeds give different runs
+// and one seed the same run.
+int64_t HeadlessTickStart(uint32_t seed);
 // $XDG_DATA_HOME/ballmaze, else ~/.local/share/ballmaze, else ./ballmaze-data.
 std::string DefaultDataDir();
 

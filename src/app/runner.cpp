@@ -13,6 +13,7 @@
 #include "app/host_overlay.h"
 #include "app/level_checker.h"
 #include "app/options.h"
+#include "app/play_checks.h"
 #include "app/screen_states.h"
 #include "app/stages.h"
 #include "engine/core/log.h"
@@ -45,11 +46,13 @@ int RunHeadless(engine::World& world, const Options& o) {
     auto t0 = Clock::now();
     int frames = o.frames > 0 ? o.frames : 600;
     world.RunFrames(frames);
-    std::printf("ballmaze: stage=%s frames=%lld sim_s=%.2f physics_steps=%lld nodes=%zu wall_ms=%.1f\n",
+    PlayChecks* checks = PlayChecks::Of(world);
+    int violations = checks ? checks->Total() : 0;
+    std::printf("ballmaze: stage=%s frames=%lld sim_s=%.2f physics_steps=%lld nodes=%zu violations=%d wall_ms=%.1f\n",
                 world.CurrentStage().c_str(), static_cast<long long>(world.GetTime().frameCount),
                 world.GetTime().time, static_cast<long long>(world.GetTime().physicsStepCount),
-                CountNodes(world.Roots()), MsSince(t0));
-    return 0;
+                CountNodes(world.Roots()), violations, MsSince(t0));
+    return violations > 0 ? 1 : 0;
 }
 
 // The frame-rate readout in the top left corner; F3 shows and hides it.
@@ -213,6 +216,8 @@ int Run(int argc, char** argv) {
     int rc = 0;
     {
         engine::World world;
+        // The simulated clock starts every run the same: the seed gives each its own tick count.
+        if (o.headless) world.GetTime().tickStartMs = HeadlessTickStart(o.seed);
         EngineSetup setup;
         setup.headless = o.headless;
         setup.window = window.get();
@@ -223,6 +228,8 @@ int Run(int argc, char** argv) {
             if (!o.headless) BuildHostOverlay(world, sim);
         }
         RegisterStages(world);
+        // Every headless run checks the game's counting and ending rules after each physics step.
+        if (o.headless) PlayChecks::Install(world, stdout);
         if (!world.HasStage(o.stage)) {
             std::fprintf(stderr, "ballmaze: unknown stage '%s'\n", o.stage.c_str());
             rc = 2;
@@ -232,6 +239,7 @@ int Run(int argc, char** argv) {
                 rc = RunLevelChecker(world, o);
             } else if (o.autoplay) {
                 BotSettings bot;
+                bot.style = ParseBotStyle(o.bot).value_or(BotStyle::Calm);
                 if (!o.headless) {
                     // Windowed autoplay: every bot frame is drawn, so a person can watch it play.
                     auto ui = std::make_shared<engine::UiRenderer>();

@@ -257,30 +257,39 @@ TEST(BallLeavesPlay, ReturnedToThePoolWithTheRightCount) {
     subVolume->SetLocalPosition(kAside);
     subVolume->AddComponent<engine::BoxCollider>(Vec2{1, 1})->SetTrigger(true);
     run.world.RunFrames(1);
+    // Every ball that reaches the bucket stays in the filled total exactly once; only a ball that
+    // never reached it leaves the level's total; the bucket's count is the balls inside it.
     struct Case {
         const char* what;
+        bool filledFirst;  // the ball lies in the bucket when it leaves
         engine::Node* volume;
         bool enter;
-        int countChange;
+        int totalChange, filledChange, insideChange;
     };
     const Case cases[] = {
-        {"subtract gate", subVolume, true, -1},
-        {"out of play (left)", l.outOfPlay, false, -1},
-        {"bucket overfill", l.bucketDestroyTrigger, true, 0},
+        {"subtract gate", false, subVolume, true, -1, 0, 0},
+        {"out of play (left)", false, l.outOfPlay, false, -1, 0, 0},
+        {"overfill met before the fill volume", false, l.bucketDestroyTrigger, true, 0, +1, 0},
+        {"overfill from inside the bucket", true, l.bucketDestroyTrigger, true, 0, 0, -1},
+        {"out of play from inside the bucket", true, l.outOfPlay, false, 0, 0, -1},
+        {"subtract gate from inside the bucket", true, subVolume, true, 0, 0, -1},
     };
+    Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
     for (const Case& c : cases) {
         Ball* b = TakeBall(run);
         ASSERT_NE(b, nullptr);
-        int total = run.level()->TotalCount;
-        int fill = run.level()->Bucket->GetComponent<Bucket>()->CurrentFillCount;
+        if (c.filledFirst) b->OnTriggerEnter(ColliderOf(l.fillTrigger));
+        const int total = run.level()->TotalCount, filled = run.level()->TotalFillCount;
+        const int inside = bucket->CurrentFillCount;
         if (c.enter)
             b->OnTriggerEnter(ColliderOf(c.volume));
         else
             b->OnTriggerExit(ColliderOf(c.volume));
         EXPECT_FALSE(Taken(run, b)) << c.what;
-        EXPECT_EQ(run.level()->TotalCount, total + c.countChange) << c.what;
-        int fillChange = c.volume == l.bucketDestroyTrigger ? -1 : 0;
-        EXPECT_EQ(run.level()->Bucket->GetComponent<Bucket>()->CurrentFillCount, fill + fillChange) << c.what;
+        EXPECT_EQ(run.level()->TotalCount, total + c.totalChange) << c.what;
+        EXPECT_EQ(run.level()->TotalFillCount, filled + c.filledChange) << c.what;
+        EXPECT_EQ(bucket->CurrentFillCount, inside + c.insideChange) << c.what;
+        EXPECT_LE(run.level()->TotalFillCount, run.level()->TotalCount) << c.what;
     }
 }
 

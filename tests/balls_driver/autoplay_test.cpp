@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/autoplay.h"
+#include "app/play_checks.h"
 #include "app/level_checker.h"
 #include "game/level/level_loader.h"
 #include "engine/input/finger.h"
@@ -227,9 +228,9 @@ TEST(BallsDriver, BotCountsABallShovedThroughAMazeWall) {
     ASSERT_GE(through, 0) << "this maze has no wall to go through";
     engine::Vec2 dir(std::cos(through * engine::kDeg2Rad), std::sin(through * engine::kDeg2Rad));
 
+    app::PlayChecks::Install(run.world, nullptr);
     for (bool shove : {false, true}) {
         int frames = 0;
-        s.watchEscapes = true;
         s.timeLimit = 20;
         s.frame = [&](engine::World& w) {
             if (shove && run.gm().GameStarted && run.level()) {

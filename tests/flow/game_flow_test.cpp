@@ -118,6 +118,13 @@ TEST(GameFlow, FailureShowsTheScreenOnceAndARestartIsARetryUntilTheNextCompletio
     EXPECT_TRUE(run.level()->Controller->Enabled());
     gm.StartPlay();
     EXPECT_EQ(MissionType(*run.kit), "retry");
+    // The guard is per build of the level: a failed retry fails again, with its own screen.
+    gm.FailLevel();
+    run.Seconds(1.1);
+    EXPECT_TRUE(run.Active(gm.failLevelScreen)) << "the second failure of the session shows its screen";
+    EXPECT_EQ(run.Count("MissionFailed"), 2);
+    gm.RestartGame();
+    gm.StartPlay();
     gm.CompleteLevel();
     gm.NextLevel();
     EXPECT_EQ(gm.CurrentLevel, 2);

@@ -16,8 +16,11 @@ struct Time {
     int64_t physicsStepCount = 0;
     int targetFrameRate = -1;     // -1: as fast as the platform allows
     bool inPhysicsStep = false;
-    // Milliseconds since start, as the platform's tick count.
-    int64_t TickCount() const { return static_cast<int64_t>(realtimeSinceStartup * 1000.0); }
+    // Where the tick count starts. A real device's is the uptime; headless runs derive it from
+    // their seed, since their clock is simulated and would otherwise start every run the same.
+    int64_t tickStartMs = 0;
+    // Milliseconds as the platform's tick count.
+    int64_t TickCount() const { return tickStartMs + static_cast<int64_t>(realtimeSinceStartup * 1000.0); }
 };
 
 } // namespace engine

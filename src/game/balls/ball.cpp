@@ -75,6 +75,7 @@ void Ball::AddIgnored(engine::Node* n) { ignorMultiplicators.push_back({n, n->Li
 
 void Ball::OnTakeFromPool() {
     CacheParts();
+    ++takeSerial;
     isFinishSpace = false;
     LevelManager* lm = LevelManager::instance();
     level = lm ? lm->CurrentLevel : nullptr;
@@ -146,7 +147,21 @@ Bucket* Ball::LevelBucket() const {
 
 void Ball::ReturnToPool() {
     GameManager* gm = GameManager::instance();
-    if (gm && gm->BallsPool && gm->BallsPool->IsTaken(GetNode())) gm->BallsPool->Return(GetNode());
+    if (!gm || !gm->BallsPool || !gm->BallsPool->IsTaken(GetNode())) return;
+    // A body leaving play reports no exit, so the bucket would count this ball for ever.
+    if (inBucket) {
+        inBucket = false;
+        if (Bucket* b = LevelBucket()) b->OnOut();
+    }
+    gm->BallsPool->Return(GetNode());
+}
+
+void Ball::Lose() {
+    bool counted = CountedAsFilled();
+    ReturnToPool();
+    if (!level) return;
+    if (!counted) level->SubtractTotal();
+    level->StageCheck();
 }
 
 void Ball::Multiply(engine::Node* volume) {
@@ -190,16 +205,18 @@ void Ball::OnTriggerEnter(engine::Collider& other) {
         inBucket = true;
     }
     if (Is(other, level_tags::kBucketDestroy)) {
-        if (Bucket* b = LevelBucket()) b->OnOut();
+        // The overfill volume lies over the fill volume, and Box2D may report it first: a ball
+        // arriving there is counted as arrived before it goes, so it stays in the filled total.
+        if (!inBucket) {
+            if (Bucket* b = LevelBucket()) b->OnFill(filledBefore);
+            inBucket = true;
+        }
         ReturnToPool();
         return;
     }
     if (Is(other, level_tags::kSubGate)) {
         if (SubGate* g = PieceOf<SubGate>(v)) g->Sub();
-        ReturnToPool();
-        if (level) level->SubtractTotal();
-        if (LevelManager* lm = LevelManager::instance())
-            if (lm->CurrentLevel) lm->CurrentLevel->StageCheck();
+        Lose();
         return;
     }
     if (Is(other, level_tags::kDivideGate)) {
@@ -227,11 +244,7 @@ void Ball::OnTriggerExit(engine::Collider& other) {
     }
     if (Is(other, level_tags::kOutOfPlay)) {
         // Out of play counts as lost, so the level can still end once every ball is gone.
-        ReturnToPool();
-        if (level) {
-            level->SubtractTotal();
-            level->StageCheck();
-        }
+        Lose();
         return;
     }
     if (Is(other, level_tags::kBucketFill)) {

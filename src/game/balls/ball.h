@@ -44,6 +44,7 @@ public:
     engine::Node* transformCache = nullptr;
     CameraMove* cameraMove = nullptr;
     bool isFinishSpace = false;
+    unsigned takeSerial = 0;  // raised on every take, so watchers can tell a reused ball from a moved one
 
     static constexpr float kOutOfMazeCap = 40.0f;
     static constexpr float kFinishSpaceThreshold = -40.0f;
@@ -60,6 +61,10 @@ public:
     // Entrance of a bonus ball: doubled skin shrinking back while gravity is off.
     void BallBuffAnimation();
 
+    // The ball reached the bucket at least once since it was taken: it is in the level's filled
+    // total, so losing it later must not take it off the level's total as well.
+    bool CountedAsFilled() const { return inBucket || filledBefore; }
+
     bool IsIgnored(const engine::Node* n);
     void AddIgnored(engine::Node* n);
 
@@ -73,7 +78,10 @@ public:
 
 private:
     void CacheParts();
+    // Back to the pool, leaving the bucket's fill count first when it is inside.
     void ReturnToPool();
+    // A ball that leaves play: off the level's total unless it already counts as filled.
+    void Lose();
     Bucket* LevelBucket() const;
     void Multiply(engine::Node* volume);
     engine::Node* skin_ = nullptr;  // meshRenderer's node

@@ -22,10 +22,12 @@ void DivideGate::Start() {
 void DivideGate::Divide(Ball* ball) {
     ++ballsCounter;
     if (ballsCounter % 2 == 1) return;
+    // A ball already in the filled total stays counted there, so it stays in the total too.
+    const bool counted = ball && ball->CountedAsFilled();
     if (ball) ball->Divide();
     LevelManager* lm = LevelManager::instance();
     if (Level* level = lm ? lm->CurrentLevel : nullptr) {
-        level->TotalCount -= 1;
+        if (!counted) level->TotalCount -= 1;
         level->StageCheck();
     }
     if (TextScale) {

@@ -241,7 +241,7 @@ bool ReadTemplate(Reader& r, const json& j, LevelTemplate& t) {
     if (!r.Fields(j,
                   "", {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "CamRotation", "position",
                        "rotation", "maze", "multiplicators", "divideGates", "subGates", "chains", "finishSpace",
-                       "bucket", "counter", "outOfPlay", "comment"},
+                       "bucket", "counter", "outOfPlay", "endWithin", "comment"},
                   {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "maze", "bucket", "counter"}))
         return false;
     if (j.contains("comment") && !j["comment"].is_string()) return r.Fail("comment", "expected a string");
@@ -252,7 +252,8 @@ bool ReadTemplate(Reader& r, const json& j, LevelTemplate& t) {
     if (t.PerfectAmount <= t.CompleteAmount)
         return r.Fail("PerfectAmount", "must be greater than CompleteAmount (" + std::to_string(t.CompleteAmount) + ")");
     if (!r.V3(j, "CamPosition", "", t.CamPosition) || !r.V3(j, "CamRotation", "", t.CamRotation) ||
-        !r.V3(j, "position", "", t.position) || !r.V3(j, "rotation", "", t.rotation))
+        !r.V3(j, "position", "", t.position) || !r.V3(j, "rotation", "", t.rotation) ||
+        !r.Float(j, "endWithin", "", t.endWithin, 10, 3600))
         return false;
     if (!ReadMaze(r, j["maze"], "maze", t.maze)) return false;
 

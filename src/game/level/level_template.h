@@ -104,6 +104,9 @@ struct LevelTemplate {
     BucketTemplate bucket;
     CounterTemplate counter;
     std::optional<PlacedBox> outOfPlay;  // regular levels: balls leaving it are dropped
+    // Seconds of play within which the level must have ended under the bot's play; headless runs
+    // report a level still going after this as a broken rule.
+    float endWithin = 180;
 
     bool HasObstacles() const { return !divideGates.empty() || !subGates.empty() || !chains.empty(); }
 };
