@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/core/log.h"
@@ -17,6 +18,7 @@
 #include "engine/input/finger.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/rect_transform.h"
+#include "game/balls/ball.h"
 #include "game/balls/rotate_controller.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level.h"
@@ -51,7 +53,22 @@ struct View {
     LevelLayout* layout = nullptr;
     Node* pivot = nullptr;
     float spaceRadius = 2;
+    // Middle of the gap in the outermost ring, maze-local degrees; unset for other mazes.
+    std::optional<float> exitAngle;
 };
+
+std::optional<float> ExitAngle(const MazeTemplate& maze) {
+    const WallShape* outer = nullptr;
+    for (const WallShape& w : maze.walls)
+        if (w.kind == WallShape::Kind::Arc && w.to - w.from < 359.0f && (!outer || w.radius > outer->radius)) outer = &w;
+    if (!outer) return std::nullopt;
+    return std::fmod((outer->to + outer->from + 360.0f) * 0.5f, 360.0f);
+}
+
+float WrapDegrees(float a) {
+    a = std::fmod(a + 180.0f, 360.0f);
+    return (a < 0 ? a + 360.0f : a) - 180.0f;
+}
 
 View Look() {
     View v;
@@ -63,6 +80,7 @@ View Look() {
         v.pivot = v.layout->maze;
         if (const LevelTemplate* t = v.layout->source) {
             v.spaceRadius = t->maze.spaceRadius;
+            v.exitAngle = ExitAngle(t->maze);
         }
     }
     if (!v.pivot && v.level->Controller) v.pivot = v.level->Controller->Target;
@@ -95,20 +113,25 @@ std::optional<BotStyle> ParseBotStyle(const std::string& name) {
 }
 
 namespace {
-// The finger's sweep of one leg of rocking: how fast, and how long each way.
+// The finger's sweep of one leg of rocking: how fast, how long each way, and how long it then
+// holds still before turning back.
 struct Legs {
     float speed;              // degrees per second, negative: anticlockwise first
     double forward, back;     // seconds
+    double hold = 0;          // seconds
 };
 
+Legs CalmLegs(const BotSettings& s) { return {s.sweepSpeed, s.forwardSeconds, s.backSeconds}; }
+
 Legs LegsOf(const BotSettings& s, engine::Random& rnd) {
+    const float sign = s.sweepSpeed < 0 ? -1.0f : 1.0f;
     switch (s.style) {
-        case BotStyle::Fast: return {s.sweepSpeed < 0 ? -720.0f : 720.0f, 1.2, 0.5};
-        case BotStyle::Jitter: {
-            float speed = rnd.Range(150.0f, 400.0f);
-            return {s.sweepSpeed < 0 ? -speed : speed, rnd.Range(0.15f, 0.7f), rnd.Range(0.1f, 0.5f)};
-        }
-        default: return {s.sweepSpeed, s.forwardSeconds, s.backSeconds};
+        case BotStyle::Fast:
+            // Flicks at full finger speed, each followed by a pause that lets the balls drop.
+            return {sign * 720.0f, rnd.Range(0.2f, 0.6f), rnd.Range(0.1f, 0.35f), rnd.Range(0.3f, 0.9f)};
+        case BotStyle::Jitter:
+            return {sign * rnd.Range(150.0f, 400.0f), rnd.Range(0.15f, 0.7f), rnd.Range(0.1f, 0.5f)};
+        default: return CalmLegs(s);
     }
 }
 
@@ -130,6 +153,12 @@ bool WaitForLevelReady(engine::World& world, const BotSettings& s, int maxFrames
     }
     return false;
 }
+
+// Seconds spent turning the opening down and holding it; the finger's sense against the maze's.
+constexpr double kAimSeconds = 12;
+constexpr double kTiltSeconds = 1.5;
+constexpr float kAimSign = -1;
+constexpr float kSteadySpeed = 40;  // finger degrees per second of the slow steady turn
 
 LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     LevelRun r;
@@ -169,13 +198,22 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     float pressAt = 180;  // where on the circle a press starts
     engine::Random rnd(s.seed ^ (0x9e3779b9u * static_cast<uint32_t>(gm->CurrentLevel)));
     Legs legs = LegsOf(s, rnd);
-    double legLeft = legs.forward;
+    double legLeft = legs.forward, holdLeft = 0;
+    // What the bot tries when nothing has left the maze for a while, in turn: the ring's opening
+    // turned to the bottom and held there (tipping the last balls out), then one slow steady turn
+    // (a labyrinth's balls find each next opening at the low point); between them, its own legs.
+    enum class Tactic { Legs, AimExit, SteadyTurn } tactic = Tactic::Legs;
+    double tacticLeft = 0;
     // A player who sees nothing leave the maze for a while tries the other way round: some
-    // mazes (spirals) only let balls out when turned one way.
+    // mazes (spirals) only let balls out when turned one way. One whose own way of playing has
+    // stalled twice settles down to slow rocking until a ball comes out.
     float sense = 1;
-    int lastInMaze = -1;
+    int lastInMaze = -1, stalls = 0;
     double lastChange = start;
     bool down = false;
+    bool circleSet = false;
+    Vec2 circleCentre{0, 0};
+    float circleRadius = 0;
     PlayChecks* checks = PlayChecks::Of(world);
     std::vector<Node*> balls;
     while (true) {
@@ -192,6 +230,11 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
             // Where the level hangs is what a designer needs to fix it.
             balls.clear();
             CollectBalls(level->GetNode(), balls);
+            // The balls still out of the bucket first: one of them is what holds the level.
+            std::stable_partition(balls.begin(), balls.end(), [](Node* n) {
+                const Ball* b = n->GetComponent<Ball>();
+                return !b || !b->inBucket;
+            });
             std::string where;
             for (size_t i = 0; i < balls.size() && i < 12; ++i) {
                 Vec3 p = balls[i]->Position();
@@ -221,20 +264,57 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
         if (inMaze != lastInMaze) {
             lastInMaze = inMaze;
             lastChange = now;
-        } else if (wantDrag && now - lastChange > s.stallSeconds) {
+            if (stalls >= 2 && s.style != BotStyle::Calm) legs = LegsOf(s, rnd);
+            stalls = 0;
+        } else if (wantDrag && now - lastChange > s.stallSeconds * std::min(6, std::max(1, 1 << std::max(0, stalls - 1)))) {
+            // Each further stall turns longer one way: a labyrinth may need several full turns.
             sense = -sense;
             lastChange = now;
+            if (++stalls == 2 && s.style != BotStyle::Calm) legs = CalmLegs(s);
+            if (stalls % 2 == 1 && v.exitAngle) {
+                tactic = Tactic::AimExit;
+                tacticLeft = kAimSeconds;
+            } else if (stalls % 2 == 0) {
+                tactic = Tactic::SteadyTurn;
+                tacticLeft = s.stallSeconds;
+            }
         }
+        const bool ownStyle = stalls < 2;
         if (wantDrag) {
-            Vec2 c = ScreenOf(world, v.pivot->Position());
-            // Far enough out to turn the maze fully, but on the screen.
-            float px4 = glm::length(ScreenOf(world, v.pivot->Position() + Vec3(4, 0, 0)) - c);
-            float radius = std::max(40.0f, std::min({px4, screen.x * 0.45f, screen.y * 0.45f}));
-            legLeft -= dt;
-            if (legLeft <= 0) {
+            // Round where the maze stood when play began: the boss camera follows the falling
+            // balls down, and the maze turns about that same screen point (the controller's).
+            if (!circleSet) {
+                circleCentre = ScreenOf(world, v.pivot->Position());
+                // Far enough out to turn the maze fully, but on the screen.
+                float px4 = glm::length(ScreenOf(world, v.pivot->Position() + Vec3(4, 0, 0)) - circleCentre);
+                circleRadius = std::max(40.0f, std::min({px4, screen.x * 0.45f, screen.y * 0.45f}));
+                circleSet = true;
+            }
+            const Vec2 c = circleCentre;
+            const float radius = circleRadius;
+            bool holding = holdLeft > 0;
+            float tacticTurn = 0;  // finger degrees this frame under a stall tactic
+            if (tactic != Tactic::Legs && (tacticLeft -= dt) <= 0) tactic = Tactic::Legs;
+            if (tactic == Tactic::SteadyTurn) {
+                tacticTurn = sense * kSteadySpeed * dt;
+            } else if (tactic == Tactic::AimExit) {
+                Vec3 pv = v.pivot->Position();
+                float a = *v.exitAngle * engine::kDeg2Rad;
+                Vec3 out = v.pivot->TransformPoint({std::cos(a), std::sin(a), 0}) - pv;
+                // Opening down, then tilted by turns either side of it: in a zigzag labyrinth each
+                // baffle's free end is reached by rolling along it one way, the next one the other.
+                static constexpr float kTilts[] = {0, 40, 0, -40};
+                const int step = static_cast<int>((kAimSeconds - tacticLeft) / kTiltSeconds);
+                const float want = -90.0f + kTilts[step % 4];
+                float error = WrapDegrees(want - std::atan2(out.y, out.x) / engine::kDeg2Rad);
+                tacticTurn = kAimSign * std::clamp(error * 3.0f, -240.0f, 240.0f) * dt;
+            } else if (holding) {
+                holdLeft -= dt;
+            } else if ((legLeft -= dt) <= 0) {
                 dir = -dir;
-                if (s.style == BotStyle::Jitter) legs = LegsOf(s, rnd);
+                if (ownStyle && s.style != BotStyle::Calm) legs = LegsOf(s, rnd);
                 legLeft = dir > 0 ? legs.forward : legs.back;
+                holdLeft = legs.hold;
             }
             if (down && finger->CapturedByUi()) {
                 // The press landed on a control: lift and press again elsewhere on the circle.
@@ -243,7 +323,8 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
                 pressAt += 75;
             } else {
                 if (!down) phase = pressAt;  // presses start below the pivot, clear of the top bar
-                else phase += sense * dir * legs.speed * dt;
+                else if (tactic != Tactic::Legs) phase += tacticTurn;
+                else if (!holding) phase += sense * dir * legs.speed * dt;
                 float a = phase * engine::kDeg2Rad;
                 Vec2 at = c + radius * Vec2(std::sin(a), std::cos(a));
                 if (!down) finger->PointerDown(at);

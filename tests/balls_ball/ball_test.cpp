@@ -404,6 +404,27 @@ TEST(BucketFill, BallBouncingOutAndBackIsCountedOnce) {
     EXPECT_EQ(lv->TotalFillCount, 1) << "the second arrival does not count again";
 }
 
+TEST(BucketWalls, NoBallComesToRestOnAWallTop) {
+    GameRun run(Db("wall-tops"), false);
+    run.gm().StartPlay();
+    LevelLayout& l = Layout(run);
+    const BucketTemplate& bt = l.source->bucket;
+    const Vec3 base = l.bucket->Position();
+    // Dropped over either wall, from inside its inner face to just short of its outer edge.
+    for (int side : {-1, 1})
+        for (float off : {-0.07f, -0.05f, -0.03f, -0.01f, 0.0f, 0.01f, 0.03f, 0.05f, 0.07f}) {
+            const float x = side * (bt.size.x * 0.5f - bt.wall * 0.5f + off);
+            Ball* b = TakeBall(run, base + Vec3(x, bt.size.y + 0.4f, 0));
+            ASSERT_NE(b, nullptr);
+            run.Seconds(3);
+            const bool fellPast = b->GetNode()->Position().y < base.y;
+            EXPECT_TRUE(!Taken(run, b) || b->CountedAsFilled() || fellPast)
+                << "side " << side << " offset " << off << ": ball rests at (" << b->GetNode()->Position().x - base.x
+                << ", " << b->GetNode()->Position().y - base.y << ") from the bucket";
+            if (Taken(run, b)) b->GetNode()->SetPosition(kAside);
+        }
+}
+
 TEST(BucketFill, CollectEffectThrottledAndReturnedAfterItsLifetime) {
     GameRun run(Db("fx"), false);
     Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();

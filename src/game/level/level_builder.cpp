@@ -1,6 +1,7 @@
 // Level builder: one level template becomes the level's node tree under DynamicObjects.
 #include "game/level/level_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -199,15 +200,25 @@ void BuildBucket(World& w, Node* root, const LevelTemplate& t, const LevelMateri
     float hw = b.size.x * 0.5f, h = b.size.y, wall = b.wall;
     Node* bucket = Place(w, "Bucket", root, b.position);
     bucket->SetTag(level_tags::kBucketShake);
-    struct Part { Vec2 offset, size; };
-    const Part parts[] = {{{-hw + wall * 0.5f, h * 0.5f}, {wall, h}},
-                          {{hw - wall * 0.5f, h * 0.5f}, {wall, h}},
-                          {{0, wall * 0.5f}, {b.size.x, wall}}};
-    for (const Part& p : parts) {
-        auto* c = bucket->AddComponent<engine::BoxCollider>(p.size);
-        c->SetOffset(p.offset);
-        BoxVisual(w, bucket, p.size, 0.8f, m.bucket, p.offset);
+    // The side walls' tops slope down into the bucket at 45 degrees from their outer edge: a
+    // flat top could hold a ball balanced on it, neither in the bucket nor lost.
+    const float lip = std::min(wall, h - wall);
+    const std::vector<Vec2> sides[] = {
+        {{-hw, 0}, {-hw + wall, 0}, {-hw + wall, h - lip}, {-hw, h}},
+        {{hw - wall, 0}, {hw, 0}, {hw, h}, {hw - wall, h - lip}},
+    };
+    for (const std::vector<Vec2>& side : sides) {
+        bucket->AddComponent<engine::PolygonCollider>(side);
+        Node* v = w.CreateNode("Visual", bucket);
+        if (auto mesh = engine::Mesh::Extrude(side, 0.8f)) {
+            auto* r = v->AddComponent<engine::MeshRenderer>(mesh, m.bucket);
+            r->SetSharedMaterial(1, m.bucket);
+            r->SetSharedMaterial(2, m.bucket);
+        }
     }
+    const Vec2 floorSize{b.size.x, wall}, floorOffset{0, wall * 0.5f};
+    bucket->AddComponent<engine::BoxCollider>(floorSize)->SetOffset(floorOffset);
+    BoxVisual(w, bucket, floorSize, 0.8f, m.bucket, floorOffset);
     Vec2 inner{b.size.x - 2 * wall, h - wall};
     Vec2 innerCentre{0, wall + inner.y * 0.5f};
     layout.fillTrigger = Trigger(w, "FillTrigger", level_tags::kBucketFill, bucket, innerCentre, inner);
