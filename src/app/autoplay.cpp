@@ -2,7 +2,9 @@
 // system. It reads the level's state (balls left in the maze, the end of the level) to decide.
 #include "app/autoplay.h"
 
+#include "app/level_watch.h"
 #include "app/play_checks.h"
+#include "app/replay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -176,6 +178,11 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     r.boss = LevelManager::instance()->isBossLevel;
     r.complete = level->CompleteAmount;
     r.perfect = level->PerfectAmount;
+    r.bot = BotStyleName(s.style);
+    // The watch writes the level's result, as it does for a replay of this run.
+    LevelWatch* watch = LevelWatch::Install(world);
+    const int closedBefore = watch->Closed();
+    GameCall(world, "player", r.bot);
 
     // The play tap, in the middle of the play area.
     Vec2 screen = engine::Camera::ScreenSize();
@@ -187,8 +194,7 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     if (!gm->GameStarted) {
         // Nothing on the main screen took the tap: start as its play area would.
         engine::Log::Warning("autoplay: the play tap did not start the level; starting it directly");
-        if (gm->mainScreen) gm->mainScreen->StartPlayClick();
-        else gm->StartPlay();
+        GameCall(world, "start_play");
     }
 
     const double start = world.GetTime().time;
@@ -243,6 +249,7 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
                 where += buf;
             }
             engine::Log::Warning("autoplay: ", r.templateName, " stuck with ", balls.size(), " balls left at", where);
+            GameCall(world, "give_up");
             break;
         }
         if (LevelManager::instance()->CurrentLevel != level) {
@@ -341,14 +348,10 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
         finger->PointerUp(finger->ScreenPosition());
         Step(world, s);
     }
-    r.balls = level->TotalCount;
-    r.filled = level->TotalFillCount;
-    r.stars = r.result == "completed" ? std::max(StarsFor(r.complete, r.perfect, r.filled), level->FilledStarCount) : 0;
-    r.simSeconds = world.GetTime().time - start;
-    r.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    r.wallEscapes = checks ? checks->LevelCount(play_rules::kWall) : 0;
-    r.violations = checks ? checks->LevelTotal() : 0;
-    r.bot = BotStyleName(s.style);
+    if (watch->InPlay()) GameCall(world, "give_up");  // replaced while in play
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    if (watch->Closed() > closedBefore) r = watch->Last();
+    r.wallMs = wallMs;
     return r;
 }
 
@@ -410,7 +413,7 @@ void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
             engine::Log::Warning("autoplay: the complete screen showed no next-level button; going on directly");
         }
     }
-    gm->NextLevel();
+    GameCall(world, "next_level");
 }
 
 std::string FormatLevelLine(const LevelRun& r) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/autoplay.h"
@@ -13,7 +14,9 @@
 #include "app/host_overlay.h"
 #include "app/level_checker.h"
 #include "app/options.h"
+#include "app/level_watch.h"
 #include "app/play_checks.h"
+#include "app/replay.h"
 #include "app/screen_states.h"
 #include "app/stages.h"
 #include "engine/core/log.h"
@@ -105,8 +108,13 @@ int RunWindowed(engine::World& world, engine::Window& window, const Options& o) 
             case T::PointerDown: finger->PointerDown(e.position); break;
             case T::PointerMove: finger->PointerMove(e.position); break;
             case T::PointerUp: finger->PointerUp(e.position); break;
-            case T::FocusLost: world.BroadcastFocus(false); break;
-            case T::FocusGained: world.BroadcastFocus(true); break;
+            case T::FocusLost:
+            case T::FocusGained: {
+                const bool on = e.type == T::FocusGained;
+                if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Focus(on);
+                world.BroadcastFocus(on);
+                break;
+            }
             case T::Resized: break;
             case T::KeyDown:
                 if (e.key == engine::Key::Escape || e.key == engine::Key::Back) world.SetBackPressed();
@@ -190,8 +198,33 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "ballmaze: bad level data: %s\n", levelError.c_str());
         return 2;
     }
+    // A replay starts from the progress its recording started from, in a store of its own: the
+    // player's own progress is never touched by it.
+    Replay replay;
+    if (!o.replay.empty()) {
+        std::string error;
+        if (!ReadReplay(o.replay, BALLMAZE_VERSION, replay, error)) {
+            std::fprintf(stderr, "ballmaze: cannot replay: %s\n", error.c_str());
+            return 2;
+        }
+        o.seed = replay.start.seed;
+        o.platform = replay.start.platform;
+        char tmpl[] = "/tmp/ballmaze-replay-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            std::fprintf(stderr, "ballmaze: cannot make a directory for the replay's progress\n");
+            return 2;
+        }
+        o.dataDir = tmpl;
+        for (const ReplayItem& it : replay.items)
+            if (it.kind == ReplayItem::Size) {
+                o.windowWidth = static_cast<int>(it.at.x);
+                o.windowHeight = static_cast<int>(it.at.y);
+                break;
+            }
+    }
     engine::Storage storage;
     storage.Open(o.dataDir + "/progress.db");
+    if (!o.replay.empty()) RestoreKeys(replay.start.keys, storage.Keys());
     // Play from a chosen level; the game stores it with its next save.
     if (o.startLevel > 0) storage.Keys().SetInt("current_level", o.startLevel);
     GameStorage::Install(&storage);
@@ -218,6 +251,7 @@ int Run(int argc, char** argv) {
         engine::World world;
         // The simulated clock starts every run the same: the seed gives each its own tick count.
         if (o.headless) world.GetTime().tickStartMs = HeadlessTickStart(o.seed);
+        if (!o.replay.empty()) world.GetTime().tickStartMs = replay.start.tickStartMs;
         EngineSetup setup;
         setup.headless = o.headless;
         setup.window = window.get();
@@ -230,12 +264,48 @@ int Run(int argc, char** argv) {
         RegisterStages(world);
         // Every headless run checks the game's counting and ending rules after each physics step.
         if (o.headless) PlayChecks::Install(world, stdout);
-        if (!world.HasStage(o.stage)) {
+        if (!o.record.empty()) {
+            ReplayStart start;
+            start.version = BALLMAZE_VERSION;
+            start.seed = o.seed;
+            start.tickStartMs = world.GetTime().tickStartMs;
+            start.platform = o.platform;
+            start.keys = KeysOf(storage.Keys());
+            std::string error;
+            if (!ReplayRecorder::Install(world, o.record, start, error)) {
+                std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
+                rc = 2;
+            }
+            // A person's levels are written as they end, so a replay can be checked against them.
+            if (!o.autoplay && !o.checkLevels)
+                LevelWatch::Install(world, [](const LevelRun& r) { std::printf("%s\n", FormatLevelLine(r).c_str()); });
+        }
+        if (rc != 0) {
+        } else if (!world.HasStage(o.stage)) {
             std::fprintf(stderr, "ballmaze: unknown stage '%s'\n", o.stage.c_str());
             rc = 2;
         } else {
             world.LoadStageNow(o.stage);
-            if (o.checkLevels) {
+            if (!o.replay.empty()) {
+                std::function<void(engine::World&, float, double)> frame = [](engine::World& w, float dt, double real) {
+                    w.Frame(dt, real);
+                };
+                std::shared_ptr<engine::UiRenderer> ui;
+                if (!o.headless) {
+                    ui = std::make_shared<engine::UiRenderer>();
+                    frame = [&window, ui](engine::World& w, float dt, double real) {
+                        for (const engine::WindowEvent& e : window->PollEvents())
+                            if (e.type == engine::WindowEvent::Type::Quit) w.RequestQuit();
+                        engine::PixelRect content = window->ContentRect();
+                        w.Frame(dt, real);
+                        ui->SetOrigin(content.x, content.y);
+                        ui->Draw(w, content.width, content.height);
+                        window->Swap();
+                    };
+                }
+                rc = RunReplay(world, replay, stdout, frame);
+                if (ui) ui->Shutdown();
+            } else if (o.checkLevels) {
                 rc = RunLevelChecker(world, o);
             } else if (o.autoplay) {
                 BotSettings bot;
@@ -269,6 +339,7 @@ int Run(int argc, char** argv) {
                 else rc = RunWindowed(world, *window, o);
             }
         }
+        if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Finish();
     }  // the world (and its renderer) goes before the window
     window.reset();
     GameStorage::Install(nullptr);

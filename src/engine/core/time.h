@@ -19,6 +19,7 @@ struct Time {
     // Where the tick count starts. A real device's is the uptime; headless runs derive it from
     // their seed, since their clock is simulated and would otherwise start every run the same.
     int64_t tickStartMs = 0;
+    double realDeltaTime = 0;  // real seconds of this frame, as the platform measured them
     // Milliseconds as the platform's tick count.
     int64_t TickCount() const { return tickStartMs + static_cast<int64_t>(realtimeSinceStartup * 1000.0); }
 };

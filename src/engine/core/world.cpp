@@ -254,6 +254,7 @@ void World::Frame(float dt, double realDt) {
     if (realDt < 0) realDt = dt;
     time_.frameDeltaTime = time_.deltaTime = dt;
     time_.realtimeSinceStartup += realDt;
+    time_.realDeltaTime = realDt;
     time_.time += dt;
     ++time_.frameCount;
 

@@ -5,9 +5,13 @@
 
 namespace engine {
 
-void Finger::PointerDown(const Vec2& s) { queue_.push_back({ScriptStep::Down, s}); }
-void Finger::PointerMove(const Vec2& s) { queue_.push_back({ScriptStep::Move, s}); }
-void Finger::PointerUp(const Vec2& s) { queue_.push_back({ScriptStep::Up, s}); }
+void Finger::Queue(ScriptStep::Kind kind, const Vec2& s) {
+    if (observer_) observer_(kind, s);
+    queue_.push_back({kind, s});
+}
+void Finger::PointerDown(const Vec2& s) { Queue(ScriptStep::Down, s); }
+void Finger::PointerMove(const Vec2& s) { Queue(ScriptStep::Move, s); }
+void Finger::PointerUp(const Vec2& s) { Queue(ScriptStep::Up, s); }
 
 void Finger::Play(std::vector<ScriptStep> steps) {
     std::stable_sort(steps.begin(), steps.end(), [](auto& a, auto& b) { return a.at < b.at; });

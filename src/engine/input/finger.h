@@ -26,6 +26,11 @@ public:
     void Play(std::vector<ScriptStep> steps);
     bool ScriptRunning() const { return !script_.empty(); }
 
+    // Sees every event fed through PointerDown/Move/Up as it is queued (a recorder of the run's
+    // input); scripts are not seen.
+    using Observer = std::function<void(ScriptStep::Kind, const Vec2&)>;
+    void SetObserver(Observer o) { observer_ = std::move(o); }
+
     // State after this frame's input phase.
     bool RawDown() const { return down_; }
     bool PressedThisFrame() const { return pressedThisFrame_; }
@@ -58,6 +63,8 @@ private:
         Vec2 position;
     };
     void Apply(const Event& e);
+    void Queue(ScriptStep::Kind kind, const Vec2& s);
+    Observer observer_;
     std::vector<Event> queue_;
     std::vector<ScriptStep> script_;
     bool down_ = false;

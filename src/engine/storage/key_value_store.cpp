@@ -70,6 +70,19 @@ void KeyValueStore::Detach() { *impl_ = Impl{}; }
 
 bool KeyValueStore::HasKey(std::string_view key) const { return impl_->Find(key) != nullptr; }
 
+std::vector<std::string> KeyValueStore::KeyNames() const {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : impl_->values) names.push_back(key);
+    return names;
+}
+
+KeyValueStore::Type KeyValueStore::TypeOf(std::string_view key) const {
+    const Value* v = impl_->Find(key);
+    if (v && std::holds_alternative<double>(*v)) return Type::Double;
+    if (v && std::holds_alternative<std::string>(*v)) return Type::String;
+    return Type::Int;
+}
+
 int64_t KeyValueStore::GetInt(std::string_view key, int64_t defaultValue) const {
     auto* v = impl_->Find(key);
     auto* i = v ? std::get_if<int64_t>(v) : nullptr;

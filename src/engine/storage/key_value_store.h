@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -37,6 +38,12 @@ public:
     void SetDouble(std::string_view key, double value);
     void SetString(std::string_view key, std::string_view value);
     void DeleteKey(std::string_view key);
+    // Every key in key order, pending changes applied, for a caller that copies the store
+    // (a replay starts from the progress its recording started from).
+    std::vector<std::string> KeyNames() const;
+    enum class Type { Int, Double, String };
+    // The type of the value under `key`; Int for a missing key (check HasKey first).
+    Type TypeOf(std::string_view key) const;
     void DeleteAll();
 
     // Writes the buffered changes in one transaction. True when nothing was pending or the batch
