@@ -18,6 +18,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/finger.h"
+#include "engine/pool/pool.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/rect_transform.h"
 #include "game/balls/ball.h"
@@ -426,6 +427,21 @@ std::string FormatLevelLine(const LevelRun& r) {
     return buf;
 }
 
+// Folds the exact positions of the balls in play into `h`: two runs that agree here agree to the
+// last bit of the physics.
+void HashBallPositions(uint64_t& h) {
+    GameManager* gm = GameManager::instance();
+    if (!gm || !gm->BallsPool) return;
+    auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 0x100000001b3ull;
+    };
+    for (engine::Node* n : gm->BallsPool->Taken()) {
+        Vec3 p = n->Position();
+        mix(&p.x, sizeof p.x);
+        mix(&p.y, sizeof p.y);
+    }
+}
+
 BotStyle StyleForLevel(BotStyle chosen, uint32_t seed, int level) {
     if (chosen != BotStyle::Mixed) return chosen;
     engine::Random rnd(seed * 2654435761u + static_cast<uint32_t>(level) * 40503u + 17u);
@@ -442,6 +458,7 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
     int completed = 0, failed = 0, stuck = 0, played = 0;
     std::map<std::string, std::pair<int, int>> byStyle;  // completed, played
     double sim = 0;
+    uint64_t positions = 0xcbf29ce484222325ull;  // FNV-1a over the balls' positions at each level's end
     for (int i = 0; i < o.levels; ++i) {
         if (!WaitForLevelReady(world, s)) {
             engine::Log::Error("autoplay: no playable level on the main screen");
@@ -460,6 +477,7 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
         if (r.result == "completed") ++completed, st.first++;
         else if (r.result == "failed") ++failed;
         else ++stuck;
+        HashBallPositions(positions);
         // On to the next level whatever the result, so N levels are N level numbers.
         GoOnAfter(world, s, r);
     }
@@ -472,9 +490,10 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
         styles += buf;
     }
     std::fprintf(out,
-                 "autoplay: levels=%d completed=%d failed=%d stuck=%d violations=%d sim_s=%.2f wall_s=%.2f "
+                 "autoplay: levels=%d completed=%d failed=%d stuck=%d violations=%d positions=%016llx sim_s=%.2f wall_s=%.2f "
                  "completed_by_bot:%s\n",
-                 played, completed, failed, stuck, violations, sim, wall, styles.c_str());
+                 played, completed, failed, stuck, violations, static_cast<unsigned long long>(positions), sim, wall,
+                 styles.c_str());
     std::fflush(out);
     return (played == 0 && o.levels > 0) || violations > 0 ? 1 : 0;
 }

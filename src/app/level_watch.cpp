@@ -43,6 +43,7 @@ void LevelWatch::Open(engine::World& world, Level* level) {
     level_ = level;
     life_ = level->GetNode()->Life();
     start_ = world.GetTime().time;
+    wallStart_ = std::chrono::steady_clock::now();
     run_ = LevelRun{};
     run_.level = gm->CurrentLevel;
     auto* layout = level->GetNode()->GetComponent<LevelLayout>();
@@ -63,6 +64,7 @@ void LevelWatch::Close(engine::World& world, const char* result) {
             run_.stars = std::max(StarsFor(run_.complete, run_.perfect, run_.filled), level_->FilledStarCount);
     }
     run_.simSeconds = world.GetTime().time - start_;
+    run_.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart_).count();
     if (PlayChecks* checks = PlayChecks::Of(world)) {
         run_.wallEscapes = checks->LevelCount(play_rules::kWall);
         run_.violations = checks->LevelTotal();

@@ -3,6 +3,7 @@
 // player leaves it). Autoplay and replays both take their per-level lines from here, so a replay
 // prints exactly what its recorded run printed.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ private:
     Level* level_ = nullptr;
     std::weak_ptr<void> life_;
     double start_ = 0;
+    std::chrono::steady_clock::time_point wallStart_;
     LevelRun run_, last_;
     int closed_ = 0;
 };

@@ -91,8 +91,8 @@ ReplayRecorder* ReplayRecorder::Of(engine::World& world) { return world.GetSyste
 ReplayRecorder::ReplayRecorder(engine::World& world, std::FILE* file) : world_(world), file_(file) {}
 
 ReplayRecorder::~ReplayRecorder() {
-    if (auto* finger = world_.GetSystem<engine::Finger>()) finger->SetObserver({});
-    Finish();
+    // The world's systems are going: close the file without touching them.
+    if (file_) std::fclose(file_);
 }
 
 void ReplayRecorder::Line(const std::string& text) {
@@ -124,6 +124,7 @@ void ReplayRecorder::Call(const std::string& name, const std::string& arg) {
 
 void ReplayRecorder::Finish() {
     if (!file_) return;
+    if (auto* finger = world_.GetSystem<engine::Finger>()) finger->SetObserver({});
     const std::string end = "end " + std::to_string(world_.GetTime().frameCount);
     char crc[16];
     std::snprintf(crc, sizeof crc, " %08x\n", Crc32(crc_, end));

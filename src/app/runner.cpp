@@ -278,7 +278,10 @@ int Run(int argc, char** argv) {
             }
             // A person's levels are written as they end, so a replay can be checked against them.
             if (!o.autoplay && !o.checkLevels)
-                LevelWatch::Install(world, [](const LevelRun& r) { std::printf("%s\n", FormatLevelLine(r).c_str()); });
+                LevelWatch::Install(world, [](const LevelRun& r) {
+                    std::printf("%s\n", FormatLevelLine(r).c_str());
+                    std::fflush(stdout);
+                });
         }
         if (rc != 0) {
         } else if (!world.HasStage(o.stage)) {

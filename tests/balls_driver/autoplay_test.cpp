@@ -3,11 +3,13 @@
 #include "flow/flow_fixture.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "app/autoplay.h"
 #include "app/play_checks.h"
+#include "game/balls/bucket.h"
 #include "app/level_checker.h"
 #include "game/level/level_loader.h"
 #include "engine/input/finger.h"
@@ -279,5 +281,44 @@ TEST(BallsDriver, BotCompletesTheFirstStartLevelWithStars) {
     EXPECT_GE(r.stars, 1);
     EXPECT_TRUE(run.gm().LevelCompleted);
     EXPECT_FALSE(run.level()->Controller->Enabled()) << "completion switches the maze off";
+}
+} // namespace
+
+namespace {
+// Each rule of the play checks, broken on purpose on the real stage: one line names the level,
+// the template and the rule, and a rule that stays broken is reported once.
+TEST(PlayChecks, EachBrokenRuleIsReportedOnceWithItsLevelAndTemplate) {
+    struct Case {
+        const char* rule;
+        std::function<void(GameRun&)> breakIt;
+        double seconds;
+    };
+    const Case cases[] = {
+        {app::play_rules::kCounts, [](GameRun& r) { r.level()->TotalFillCount = r.level()->TotalCount + 1; }, 0.5},
+        {app::play_rules::kCounts, [](GameRun& r) { r.level()->TotalCount -= 1; }, 0.5},
+        {app::play_rules::kFillCount, [](GameRun& r) { r.level()->Bucket->GetComponent<Bucket>()->CurrentFillCount += 1; },
+         0.5},
+        // Nobody turns the maze: its balls never leave, and the level must have ended by 180 s.
+        {app::play_rules::kLevelEnd, [](GameRun&) {}, 182},
+    };
+    for (const Case& c : cases) {
+        GameRun run(FlowTempDir(std::string("checks-") + c.rule) + "/progress.db", false);
+        std::FILE* lines = std::tmpfile();
+        ASSERT_NE(lines, nullptr);
+        app::PlayChecks* checks = app::PlayChecks::Install(run.world, lines);
+        run.gm().StartPlay();
+        run.Seconds(0.5);
+        EXPECT_EQ(checks->Total(), 0) << c.rule << ": an untouched level breaks no rule";
+        c.breakIt(run);
+        run.Seconds(c.seconds);
+        EXPECT_EQ(checks->Total(), 1) << c.rule;
+        EXPECT_EQ(checks->LevelCount(c.rule), 1) << c.rule;
+        std::rewind(lines);
+        char buf[512] = {};
+        ASSERT_NE(std::fgets(buf, sizeof buf, lines), nullptr) << c.rule;
+        const std::string want = "violation: level=1 template=start_01 rule=" + std::string(c.rule) + " detail=";
+        EXPECT_EQ(std::string(buf).rfind(want, 0), 0u) << buf;
+        std::fclose(lines);
+    }
 }
 } // namespace

@@ -1,0 +1,181 @@
+// A headless run is a function of the build, the data, the seed and the input: pinned golden
+// lines, one seed twice (in this process and in two others), five seeds five runs, and recorded
+// runs that replay to the same lines or are refused whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+
+namespace {
+struct Outcome {
+    int rc = -1;
+    std::string out;
+};
+
+std::string Dir(const std::string& name) {
+    std::string d = std::string(BALLMAZE_TEST_TMP) + "/replay-" + name;
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+Outcome RunProcess(const std::string& args) {
+    std::string cmd = std::string(BALLMAZE_BIN) + " " + args + " 2>&1";
+    Outcome o;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return o;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+    int status = pclose(p);
+    o.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+Outcome RunInProcess(std::vector<std::string> args) {
+    args.insert(args.begin(), "ballmaze");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    Outcome o;
+    o.rc = app::Run(static_cast<int>(argv.size()), argv.data());
+    o.out = testing::internal::GetCapturedStdout();
+    return o;
+}
+
+// The level lines and the summary, without the wall-clock fields.
+std::vector<std::string> Results(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    static const std::regex wall(" wall_(ms|s)=[0-9.]+");
+    while (std::getline(in, line))
+        if (line.rfind("level=", 0) == 0 || line.rfind("autoplay:", 0) == 0 || line.rfind("replay:", 0) == 0)
+            lines.push_back(std::regex_replace(line, wall, ""));
+    return lines;
+}
+
+std::vector<std::string> LevelLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& l : Results(out))
+        if (l.rfind("level=", 0) == 0) lines.push_back(l);
+    return lines;
+}
+
+std::string Autoplay(const std::string& dir, int levels, int seed, const std::string& extra = "") {
+    return "--headless --autoplay --levels " + std::to_string(levels) + " --bot mixed --seed " + std::to_string(seed) +
+           " --data-dir " + dir + (extra.empty() ? "" : " " + extra);
+}
+
+std::vector<std::string> Split(const std::string& args) {
+    std::vector<std::string> v;
+    std::istringstream in(args);
+    for (std::string a; in >> a;) v.push_back(a);
+    return v;
+}
+} // namespace
+
+// Pinned: any change to physics, levels, generator or bot shows here. When a change is meant,
+// take the new lines from `ballmaze --headless --autoplay --levels 12 --bot mixed --seed 7`.
+TEST(Determinism, SeededAutoplayOfTheFirstTwelveLevelsIsPinned) {
+    const std::vector<std::string> golden = {
+#include "replay_golden.inc"
+    };
+    Outcome o = RunProcess(Autoplay(Dir("golden"), 12, 7));
+    EXPECT_EQ(o.rc, 0) << o.out;
+    EXPECT_EQ(Results(o.out), golden) << o.out;
+}
+
+TEST(Determinism, OneSeedGivesOneRunInThisProcessAndInOthers) {
+    const std::string args = Autoplay(Dir("same-a"), 6, 11);
+    Outcome first = RunInProcess(Split(args));
+    Outcome second = RunInProcess(Split(Autoplay(Dir("same-b"), 6, 11)));
+    Outcome p1 = RunProcess(Autoplay(Dir("same-c"), 6, 11));
+    Outcome p2 = RunProcess(Autoplay(Dir("same-d"), 6, 11));
+    ASSERT_EQ(first.rc, 0) << first.out;
+    ASSERT_EQ(LevelLines(first.out).size(), 6u) << first.out;
+    EXPECT_EQ(Results(second.out), Results(first.out));
+    EXPECT_EQ(Results(p1.out), Results(first.out));
+    EXPECT_EQ(Results(p2.out), Results(p1.out));
+}
+
+TEST(Determinism, FiveSeedsGiveFiveRuns) {
+    std::set<std::vector<std::string>> runs;
+    for (int seed = 1; seed <= 5; ++seed) {
+        Outcome o = RunProcess(Autoplay(Dir("seed" + std::to_string(seed)), 4, seed));
+        ASSERT_EQ(o.rc, 0) << o.out;
+        runs.insert(Results(o.out));
+    }
+    EXPECT_EQ(runs.size(), 5u);
+}
+
+TEST(Replay, ARecordedRunReplaysToTheSameLevelLines) {
+    const std::string dir = Dir("roundtrip");
+    // Started from saved progress, so the recording must carry the store along.
+    Outcome seedRun = RunProcess(Autoplay(dir, 2, 4));
+    ASSERT_EQ(seedRun.rc, 0) << seedRun.out;
+    Outcome recorded = RunProcess(Autoplay(dir, 5, 4, "--record " + dir + "/run.rec"));
+    ASSERT_EQ(recorded.rc, 0) << recorded.out;
+    ASSERT_EQ(LevelLines(recorded.out).size(), 5u);
+    EXPECT_EQ(LevelLines(recorded.out).front().rfind("level=3 ", 0), 0u) << "went on from the saved level";
+    Outcome replayed = RunProcess("--headless --replay " + dir + "/run.rec");
+    EXPECT_EQ(replayed.rc, 0) << replayed.out;
+    EXPECT_EQ(LevelLines(replayed.out), LevelLines(recorded.out)) << replayed.out;
+    EXPECT_NE(replayed.out.find("replay: frames="), std::string::npos);
+    // The replay kept to a store of its own: the player's progress went on from the recorded run only.
+    Outcome after = RunProcess(Autoplay(dir, 1, 4));
+    EXPECT_EQ(LevelLines(after.out).front().rfind("level=8 ", 0), 0u) << after.out;
+}
+
+TEST(Replay, ADamagedOrForeignRecordingIsRefusedWhole) {
+    const std::string dir = Dir("refused");
+    Outcome recorded = RunProcess(Autoplay(dir, 1, 2, "--record " + dir + "/run.rec"));
+    ASSERT_EQ(recorded.rc, 0) << recorded.out;
+    std::ifstream in(dir + "/run.rec");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GT(lines.size(), 50u);
+    auto edited = [&](const std::function<void(std::vector<std::string>&)>& edit) {
+        std::vector<std::string> l = lines;
+        edit(l);
+        return l;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"another version", edited([](auto& l) { l[1] = "version 0.0.0-other"; }), "this is ballmaze"},
+        {"another format", edited([](auto& l) { l[0] = "ballmaze-replay 99"; }), "this game reads format 1"},
+        {"a changed time step", edited([](auto& l) {
+             for (auto& x : l)
+                 if (x.rfind("f ", 0) == 0) {
+                     x = "f 0.02 0.02";
+                     break;
+                 }
+         }), "checksum"},
+        {"cut off", edited([](auto& l) { l.resize(l.size() / 2); }), "cut off"},
+        {"an unknown line", edited([](auto& l) { l.insert(l.begin() + 6, "x 1 2"); }), "unknown line"},
+        {"not a recording", {"hello"}, "not a ballmaze recording"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/bad.rec";
+        std::ofstream out(path, std::ios::trunc);
+        for (const std::string& l : c.lines) out << l << "\n";
+        out.close();
+        Outcome o = RunProcess("--headless --replay " + path);
+        EXPECT_EQ(o.rc, 2) << c.what << "\n" << o.out;
+        EXPECT_NE(o.out.find(c.message), std::string::npos) << c.what << "\n" << o.out;
+        EXPECT_TRUE(LevelLines(o.out).empty()) << c.what << ": nothing is played from a refused file";
+    }
+}
