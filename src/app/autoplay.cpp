@@ -157,6 +157,10 @@ bool WaitForLevelReady(engine::World& world, const BotSettings& s, int maxFrames
     return false;
 }
 
+// How much longer than the first the next stall waits: each further one turns longer one way
+// (1, 1, 2, 4, then 6 times), since a labyrinth may need several full turns.
+int StallFactor(int stalls) { return stalls < 2 ? 1 : std::min(6, 1 << (stalls - 1)); }
+
 // Seconds spent turning the opening down and holding it; the finger's sense against the maze's.
 constexpr double kAimSeconds = 12;
 constexpr double kTiltSeconds = 1.5;
@@ -221,7 +225,6 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     bool circleSet = false;
     Vec2 circleCentre{0, 0};
     float circleRadius = 0;
-    PlayChecks* checks = PlayChecks::Of(world);
     std::vector<Node*> balls;
     while (true) {
         if (gm->LevelCompleted) {
@@ -274,8 +277,7 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
             lastChange = now;
             if (stalls >= 2 && s.style != BotStyle::Calm) legs = LegsOf(s, rnd);
             stalls = 0;
-        } else if (wantDrag && now - lastChange > s.stallSeconds * std::min(6, std::max(1, 1 << std::max(0, stalls - 1)))) {
-            // Each further stall turns longer one way: a labyrinth may need several full turns.
+        } else if (wantDrag && now - lastChange > s.stallSeconds * StallFactor(stalls)) {
             sense = -sense;
             lastChange = now;
             if (++stalls == 2 && s.style != BotStyle::Calm) legs = CalmLegs(s);
