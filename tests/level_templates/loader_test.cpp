@@ -98,7 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"arc running backwards", [](json& j) { Walls(j)[0]["arc"]["to"] = 100; }, "maze.walls[0].arc.to",
                    "must be greater than from"},
         BrokenCase{"arc over a full turn", [](json& j) { Walls(j)[0]["arc"]["to"] = 500; }, "maze.walls[0].arc.to",
-                   "at most 360 degrees"},
+                   "less than 360 degrees"},
+        BrokenCase{"closed ring", [](json& j) { Walls(j)[0]["arc"] = {{"radius", 1.5}, {"from", 0}, {"to", 360}}; },
+                   "maze.walls[0].arc.to", "a closed ring has no outline"},
+        // Both of these passed once and then ended the game inside the physics engine.
+        BrokenCase{"arc too short to build",
+                   [](json& j) { Walls(j)[0]["arc"] = {{"radius", 1.0}, {"from", 0}, {"to", 0.1}, {"thickness", 0.3}}; },
+                   "maze.walls[0].arc.to", "too small to be built"},
+        BrokenCase{"arc of one degree at the smallest radius",
+                   [](json& j) { Walls(j)[0]["arc"] = {{"radius", 0.21}, {"from", 0}, {"to", 1}}; },
+                   "maze.walls[0].arc.to", "too small to be built"},
         BrokenCase{"wall too thin", [](json& j) { Walls(j)[0]["arc"]["thickness"] = 0.05; },
                    "maze.walls[0].arc.thickness", "between 0.15 and 0.3"},
         BrokenCase{"zero-length segment", [](json& j) { Walls(j)[2]["segment"]["to"] = {0, 0}; },
@@ -143,6 +152,20 @@ TEST(Loader, ValidTemplateKeepsItsValuesAndDefaults) {
     EXPECT_EQ(t.multiplicators[0].label, "x4");       // Value 3 turns one ball into four
     EXPECT_TRUE(t.HasObstacles());
     EXPECT_FALSE(t.outOfPlay.has_value());
+}
+
+TEST(Loader, DocumentedLowerBoundsAreAccepted) {
+    json j = ValidTemplate();
+    Walls(j)[0]["arc"] = {{"radius", 0.2}, {"from", 0}, {"to", 300}, {"thickness", 0.15}};
+    Walls(j)[2]["segment"]["thickness"] = 0.15;
+    j["subGates"][0]["size"] = {0.05, 0.05};
+    j["bucket"]["wall"] = 0.1;
+    LevelTemplate t;
+    LevelLoadError e;
+    ASSERT_TRUE(ParseLevelTemplate(j.dump(), "bounds.json", t, e)) << e.Message();
+    EXPECT_FLOAT_EQ(t.maze.walls[0].thickness, 0.15f);
+    EXPECT_FLOAT_EQ(t.maze.walls[0].radius, 0.2f);
+    EXPECT_FLOAT_EQ(t.bucket.wall, 0.1f);
 }
 
 TEST(Loader, NotJsonIsRejectedAsAWhole) {

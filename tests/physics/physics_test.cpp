@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
@@ -107,6 +108,31 @@ TEST_F(PhysicsFixture, StaticGeometryFollowsItsNodeAndPushesBodies) {
         Steps(1);
     }
     EXPECT_NEAR(ball->Position().y, rest + 1.0f, 0.02f) << "lifted by the moving platform";
+}
+
+// Shapes the physics engine would stop the process on are left out with an error line; a sound
+// one next to them still holds a ball.
+TEST_F(PhysicsFixture, PolygonsTheEngineCannotBuildAreLeftOut) {
+    struct Case {
+        const char* what;
+        std::vector<Vec2> points;
+        bool buildable;
+    };
+    const Case cases[] = {
+        {"a square", {{-1, -0.1f}, {1, -0.1f}, {1, 0}, {-1, 0}}, true},
+        {"a thin sliver of a short arc", {{1, 0}, {1.3f, 0}, {1.3f, 0.0005f}, {1, 0.0004f}}, false},
+        {"corners on one line", {{0, 0}, {1, 0}, {2, 0}}, false},
+        {"two corners and a duplicate", {{0, 0}, {1, 0}, {1, 0.001f}}, false},
+        {"too many corners", std::vector<Vec2>(9, Vec2{0, 0}), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PhysicsCanBuildPolygon(c.points), c.buildable) << c.what;
+    for (const Case& c : cases) {
+        Node* n = world.CreateNode(c.what);
+        n->AddComponent<PolygonCollider>(c.points);
+    }
+    Node* ball = Ball({0, 0.5f});
+    Steps(60);
+    EXPECT_NEAR(ball->Position().y, 0.1f, 0.02f) << "rests on the square";
 }
 
 TEST_F(PhysicsFixture, ShapesFollowNodeScale) {

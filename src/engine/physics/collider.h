@@ -116,6 +116,12 @@ public:
 };
 
 // Convex polygon of 3 to 8 points (the convex hull of the points is used).
+// True when the physics engine can build a convex shape from these points: at least three
+// distinct corners (closer than 0.01 they merge) around an area, every edge longer than
+// that tolerance. `why` gets the reason when not. Anything less is rejected before it reaches
+// the engine, whose own checks end the process.
+bool PhysicsCanBuildPolygon(const std::vector<Vec2>& points, const char** why = nullptr);
+
 class PolygonCollider : public Collider {
 public:
     explicit PolygonCollider(std::vector<Vec2> points = {}) : Collider(ColliderShape::Polygon) {

@@ -48,6 +48,47 @@ void AddPoint(std::vector<b2Vec2>& out, const b2Vec2& p) {
 
 } // namespace
 
+bool PhysicsCanBuildPolygon(const std::vector<Vec2>& points, const char** why) {
+    auto fail = [why](const char* w) {
+        if (why) *why = w;
+        return false;
+    };
+    if (points.size() > b2_maxPolygonVertices) return fail("more than 8 corners");
+    // Corners closer than this count as one, as AddPoint merges them before the engine sees them.
+    const float tol = 2 * b2_linearSlop;
+    std::vector<Vec2> ps;
+    for (const Vec2& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return fail("a corner is not a finite number");
+        bool unique = true;
+        for (const Vec2& q : ps) unique = unique && glm::length(p - q) >= tol;
+        if (unique) ps.push_back(p);
+    }
+    if (ps.size() < 3) return fail("fewer than 3 distinct corners");
+    // The convex hull (monotone chain, collinear points dropped).
+    std::sort(ps.begin(), ps.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Vec2> hull(2 * ps.size());
+    size_t k = 0;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], ps[i]) <= 0) --k;
+        hull[k++] = ps[i];
+    }
+    for (size_t i = ps.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], ps[i]) <= 0) --k;
+        hull[k++] = ps[i];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    if (hull.size() < 3) return fail("its corners lie on one line");
+    float area = 0;
+    for (size_t i = 0; i < hull.size(); ++i) {
+        const Vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+        if (glm::length(b - a) < tol) return fail("an edge shorter than the physics tolerance (0.01)");
+        area += 0.5f * (a.x * b.y - a.y * b.x);
+    }
+    if (area < tol * tol) return fail("no area to speak of");
+    return true;
+}
+
 class PhysicsWorld::Listener : public b2ContactListener {
 public:
     explicit Listener(PhysicsWorld* w) : w_(w) {}
@@ -187,10 +228,11 @@ void PhysicsWorld::BuildFixtures(Collider* c, b2Body* body) {
         std::vector<b2Vec2> pts;
         for (auto& p : c->points_) AddPoint(pts, local(p));
         if (pts.size() > b2_maxPolygonVertices) pts.resize(b2_maxPolygonVertices);
-        float area2 = 0;
-        for (size_t i = 0; i < pts.size(); ++i) area2 += b2Cross(pts[i], pts[(i + 1) % pts.size()]);
-        if (pts.size() < 3 || std::fabs(area2) < 1e-8f) {
-            Log::Error("polygon collider on \"", n->Name(), "\" needs 3 to 8 points around an area");
+        std::vector<Vec2> scaled;
+        for (const b2Vec2& p : pts) scaled.push_back({p.x, p.y});
+        const char* why = nullptr;
+        if (!PhysicsCanBuildPolygon(scaled, &why)) {
+            Log::Error("polygon collider on \"", n->Name(), "\" left out: ", why);
             break;
         }
         b2PolygonShape sh;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
 
 namespace {
 using json = nlohmann::json;
@@ -60,9 +61,12 @@ public:
     }
     bool FloatValue(const json& v, const std::string& path, float& out, float lo, float hi) {
         if (!v.is_number()) return Fail(path, "expected a number");
-        double d = v.get<double>();
-        if (!(d >= lo && d <= hi)) return Fail(path, "must be between " + Num(lo) + " and " + Num(hi) + ", is " + Num(float(d)));
-        out = static_cast<float>(d);
+        // Compared as the float it becomes: a written 0.15 is the bound 0.15f, and bounds are inclusive.
+        const double d = v.get<double>();
+        const float f = static_cast<float>(d);
+        if (!std::isfinite(d) || !(f >= lo && f <= hi))
+            return Fail(path, "must be between " + Num(lo) + " and " + Num(hi) + ", is " + Num(f));
+        out = f;
         return true;
     }
     bool Int(const json& j, const char* key, const std::string& base, int& out, int lo, int hi) {
@@ -172,6 +176,19 @@ bool ReadBox(Reader& r, const json& j, const std::string& path, PlacedBox& b, st
            r.Float(j, "angle", path, b.angle, -360, 360);
 }
 
+// Every convex piece a wall becomes must be one the physics engine accepts, or building the
+// level would end the game.
+bool CheckBuildable(Reader& r, const WallShape& w, const std::string& path, const char* hint) {
+    const auto pieces = WallConvexPieces(w);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const char* why = "";
+        if (!engine::PhysicsCanBuildPolygon(pieces[i], &why))
+            return r.Fail(path, std::string("too small to be built (piece ") + std::to_string(i + 1) + " of " +
+                                    std::to_string(pieces.size()) + ": " + why + "); " + hint);
+    }
+    return true;
+}
+
 bool ReadWall(Reader& r, const json& j, const std::string& path, WallShape& w) {
     if (!r.Fields(j, path, {"points", "arc", "segment"}, {})) return false;
     int kinds = int(j.contains("points")) + int(j.contains("arc")) + int(j.contains("segment"));
@@ -197,8 +214,10 @@ bool ReadWall(Reader& r, const json& j, const std::string& path, WallShape& w) {
             !r.Float(a, "thickness", ap, w.thickness, 0.15f, 0.3f))
             return false;
         if (w.to <= w.from) return r.Fail(Join(ap, "to"), "must be greater than from");
-        if (w.to - w.from > 360) return r.Fail(Join(ap, "to"), "an arc spans at most 360 degrees");
-        return true;
+        if (w.to - w.from >= 360)
+            return r.Fail(Join(ap, "to"), "an arc spans less than 360 degrees: a closed ring has no outline to build "
+                                          "(leave a gap, or make it of two arcs)");
+        return CheckBuildable(r, w, Join(ap, "to"), "span more degrees or use a larger radius");
     }
     w.kind = WallShape::Kind::Segment;
     const json& s = j["segment"];
@@ -207,7 +226,7 @@ bool ReadWall(Reader& r, const json& j, const std::string& path, WallShape& w) {
     if (!r.V2(s, "from", sp, w.a) || !r.V2(s, "to", sp, w.b) || !r.Float(s, "thickness", sp, w.thickness, 0.15f, 0.3f))
         return false;
     if (glm::length(w.b - w.a) < 0.05f) return r.Fail(Join(sp, "to"), "a segment must be at least 0.05 long");
-    return true;
+    return CheckBuildable(r, w, Join(sp, "to"), "make it longer");
 }
 
 bool ReadMaze(Reader& r, const json& j, const std::string& path, MazeTemplate& m) {
