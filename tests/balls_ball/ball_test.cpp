@@ -293,6 +293,23 @@ TEST(BallLeavesPlay, ReturnedToThePoolWithTheRightCount) {
     }
 }
 
+TEST(BallCopies, NoCopyIsMadePastTheCapOnBallsInPlay) {
+    GameRun run(Db("cap"), false);
+    run.gm().CurrentLevel = 2;  // a bar that makes two copies
+    run.gm().Reset();
+    run.world.RunFrames(1);
+    LevelLayout& l = Layout(run);
+    ASSERT_FALSE(l.multiplicators.empty());
+    engine::ObjectPool& pool = *run.gm().BallsPool;
+    // Room for one more ball: the bar's second copy is not made.
+    while (static_cast<int>(pool.TakenCount()) < kMaxBallsInPlay - 1) ASSERT_NE(TakeBall(run), nullptr);
+    const int total = run.level()->TotalCount;
+    Ball* b = pool.Taken().back()->GetComponent<Ball>();
+    b->OnTriggerEnter(ColliderOf(l.multiplicators[0]));
+    EXPECT_EQ(static_cast<int>(pool.TakenCount()), kMaxBallsInPlay);
+    EXPECT_EQ(run.level()->TotalCount, total + 1) << "only the copy that was made counts";
+}
+
 TEST(BallLeavesPlay, BallsFallingOutOfPlayEndTheLevel) {
     GameRun run(Db("out-of-play"), false);
     run.gm().StartPlay();

@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "multiplicators[0].Value", "between 1 and 20"},
         BrokenCase{"piece of no size", [](json& j) { j["subGates"][0]["size"] = {0, 0.25}; }, "subGates[0].size[0]",
                    "between 0.05 and 100"},
+        BrokenCase{"a flood of copies",
+                   [](json& j) {
+                       for (int i = 0; i < 3; ++i)
+                           j["multiplicators"][i] = {{"position", {0, -1.0 * i}}, {"size", {2, 0.25}}, {"Value", 20}};
+                   },
+                   "multiplicators", "could make up to 27783 balls"},
         BrokenCase{"empty label", [](json& j) { j["multiplicators"][0]["label"] = ""; }, "multiplicators[0].label",
                    "must not be empty"},
         BrokenCase{"chain needs no balls", [](json& j) { j["chains"][0]["UnlockNumber"] = 0; },

@@ -182,6 +182,13 @@ void Ball::Multiply(engine::Node* volume) {
         // overlapping balls pushed apart by Box2D can be thrown through the maze walls.
         std::vector<engine::Vec3> offsets = m->SpawnOffsets(m->Value);
         for (const engine::Vec3& offset : offsets) {
+            if (static_cast<int>(gm->BallsPool->TakenCount()) >= kMaxBallsInPlay) {
+                if (level && !level->ballCapReported) {
+                    level->ballCapReported = true;
+                    engine::Log::Warning("balls: ", kMaxBallsInPlay, " balls in play, the most a level holds; no more copies");
+                }
+                break;
+            }
             engine::Node* copy = gm->BallsPool->Take(origin + offset, rotation, GetNode()->Parent());
             if (!copy) continue;
             if (Ball* nb = copy->GetComponent<Ball>()) nb->ignorMultiplicators = ignorMultiplicators;

@@ -41,6 +41,7 @@ public:
     int TotalCount = 0;       // balls that count: spawned minus lost or divided away
     int TotalFillCount = 0;   // balls that reached the bucket, each once
     bool Completed = false;   // TotalFillCount reached CompleteAmount
+    bool ballCapReported = false;  // the cap on balls in play was met (said once per level)
     int FilledStarCount = 0;  // raised by the game screen
     float completeTimer = 0;  // seconds since the last fill, once Completed
     bool completeBtnsShowed = false;

@@ -287,6 +287,16 @@ bool ReadTemplate(Reader& r, const json& j, LevelTemplate& t) {
         t.multiplicators.push_back(m);
         return true;
     });
+    if (ok) {
+        // Every ball may cross every bar once, and its copies keep the bars it crossed.
+        double worst = t.StartBallsAmount;
+        for (const MultiplicatorTemplate& m : t.multiplicators) worst *= m.Value + 1;
+        if (worst > double(kMaxBallsInPlay) * kWorstCaseFactor)
+            return r.Fail("multiplicators", "could make up to " + Num(float(worst)) + " balls from " +
+                                                std::to_string(t.StartBallsAmount) + " (start balls times every bar's copies); at most " +
+                                                std::to_string(kMaxBallsInPlay * kWorstCaseFactor) + " is allowed, and " +
+                                                std::to_string(kMaxBallsInPlay) + " are ever alive at once");
+    }
     ok = ok && r.Array(j, "divideGates", "", 32, [&](const json& e, const std::string& p) {
         DivideGateTemplate g;
         if (!ReadBox(r, e, p, g.box, {"label"}) || !r.String(e, "label", p, g.label)) return false;

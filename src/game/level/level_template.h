@@ -85,6 +85,12 @@ struct CounterTemplate {
     float size = 0.5f;
 };
 
+// Balls alive at once in a level. No shipped level comes near it (the largest could reach 864 if
+// every ball crossed every bar); copies past it are not made, so a flood still ends. The loader
+// refuses a template whose worst case is more than kWorstCaseFactor times this.
+inline constexpr int kMaxBallsInPlay = 1200;
+inline constexpr int kWorstCaseFactor = 10;
+
 struct LevelTemplate {
     std::string name;   // file stem, e.g. "start_01"
     std::string file;   // file name inside the levels folder
