@@ -177,8 +177,19 @@ TEST(Loader, DocumentedLowerBoundsAreAccepted) {
 TEST(Loader, NotJsonIsRejectedAsAWhole) {
     LevelTemplate t;
     LevelLoadError e;
-    EXPECT_FALSE(ParseLevelTemplate("{ \"CompleteAmount\": ", "cut.json", t, e));
-    EXPECT_EQ(e.Message(), "cut.json: not valid JSON");
+    struct Case {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"{ \"CompleteAmount\": ", "line 1, column 21"},
+        {"{\n  \"a\": 1,\n  \"b\" 2\n}", "line 3, column 7"},
+        {"", "line 1, column 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ParseLevelTemplate(c.text, "cut.json", t, e));
+        EXPECT_EQ(e.Message().rfind("cut.json: not valid JSON at " + std::string(c.where) + ": ", 0), 0u) << e.Message();
+    }
 }
 
 // A levels folder made of the valid template under a few names and an index that breaks it.
@@ -243,6 +254,9 @@ TEST_F(IndexFixture, BrokenIndexIsRejected) {
          "index.json: LevelTemplates[1]: names a file that does not exist: gone.json"},
         {[](json& i) { i["LevelTemplates"] = {"../plain.json"}; },
          "index.json: LevelTemplates[0]: expected a plain file name inside the levels folder"},
+        {[](json& i) { i["LevelTemplates"] = {"."}; }, "index.json: LevelTemplates[0]: names a folder (\".\"), not a template file"},
+        {[](json& i) { i["LevelTemplates"] = {"plain.json", ".."}; },
+         "index.json: LevelTemplates[1]: names a folder (\"..\"), not a template file"},
         {[](json& i) { i["LevelTemplatesWithoutObstacles"] = {"obstacles.json"}; },
          "index.json: LevelTemplatesWithoutObstacles[0]: obstacles.json has gates or chains, which this list must "
          "not have"},

@@ -2,8 +2,10 @@
 // template lists named by assets/levels/index.json.
 #include "game/level/level_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -361,10 +363,31 @@ std::string LevelLoadError::Message() const {
     return fieldPath.empty() ? file + ": " + reason : file + ": " + fieldPath + ": " + reason;
 }
 
+// Where the text stops being JSON, and why, for a designer to find it.
+std::string JsonSyntaxError(const std::string& text) {
+    try {
+        (void)json::parse(text);
+    } catch (const json::parse_error& e) {
+        const size_t at = std::min(text.size(), e.byte > 0 ? static_cast<size_t>(e.byte - 1) : size_t(0));
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < at; ++i) {
+            if (text[i] == '\n') ++line, column = 1;
+            else ++column;
+        }
+        std::string why = e.what();
+        const size_t colon = why.find(": ", why.find("parse error"));
+        why = colon == std::string::npos ? why : why.substr(colon + 2);
+        return "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + why;
+    } catch (const json::exception& e) {
+        return std::string("not valid JSON: ") + e.what();
+    }
+    return "not valid JSON";
+}
+
 bool ParseLevelTemplate(const std::string& text, const std::string& file, LevelTemplate& out, LevelLoadError& error) {
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded()) {
-        error = {file, "", "not valid JSON"};
+        error = {file, "", JsonSyntaxError(text)};
         return false;
     }
     LevelTemplate t;
@@ -411,7 +434,7 @@ bool LevelLibrary::LoadFrom(const std::string& dir, LevelLoadError& error) {
     }
     json index = json::parse(text, nullptr, false);
     if (index.is_discarded()) {
-        error = {indexFile, "", "not valid JSON"};
+        error = {indexFile, "", JsonSyntaxError(text)};
         return false;
     }
     Reader r(indexFile, error);
@@ -437,6 +460,8 @@ bool LevelLibrary::LoadFrom(const std::string& dir, LevelLoadError& error) {
             std::string file = list[i].get<std::string>();
             if (file.empty() || file.find('/') != std::string::npos || file.find('\\') != std::string::npos)
                 return r.Fail(path, "expected a plain file name inside the levels folder");
+            if (file == "." || file == ".." || std::filesystem::is_directory(dir + "/" + file))
+                return r.Fail(path, "names a folder (\"" + file + "\"), not a template file");
             auto found = byFile.find(file);
             if (found == byFile.end()) {
                 bool fileOk = false;
