@@ -2,8 +2,13 @@
 // the stored progress, the level-end interstitial and focus handling.
 #include "flow_fixture.h"
 
+#include <sqlite3.h>
+
+#include <climits>
+
 #include "engine/core/log.h"
 #include "engine/input/finger.h"
+#include "engine/storage/key_value_store.h"
 #include "game/balls/rotate_controller.h"
 #include "game/flow/audio_manager.h"
 #include "game/flow/haptic_manager.h"
@@ -251,4 +256,69 @@ TEST(GameFlow, ATapOnThePlayAreaStartsPlayAndThePressNeverReachesTheMaze) {
     EXPECT_TRUE(run.gm().GameStarted);
     run.Seconds(0.6);  // the main screen animates out
     EXPECT_TRUE(run.Active(run.gm().gameScreen));
+}
+
+namespace {
+// Writes `sqlValue` (an SQL literal of any type) under `key` straight into the file, as another
+// program or a damaged disk might have left it.
+void StoreRaw(const std::string& db, const std::string& key, const std::string& sqlValue) {
+    {
+        engine::Storage s;
+        s.Open(db);  // makes the file and its tables
+    }
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    const std::string sql = "INSERT OR REPLACE INTO kv(key, value) VALUES('" + key + "', " + sqlValue + ");";
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(h);
+}
+} // namespace
+
+// A stored value of the wrong type or range falls back to its default, the game stays playable,
+// and the next save writes the default over it.
+TEST(StoredProgress, ABadValueFallsBackToItsDefaultAndIsRewritten) {
+    struct Case {
+        const char* key;
+        const char* sql;
+        int want;  // what the game plays with
+    };
+    const Case cases[] = {
+        {"current_level", "0", 1},          {"current_level", "-5", 1},
+        {"current_level", "'abc'", 1},      {"current_level", "'12'", 1},
+        {"current_level", "12.5", 1},       {"current_level", "NULL", 1},
+        {"current_level", "x'00ff'", 1},    {"current_level", "9223372036854775807", 1},
+        {"gem_counter", "-1", 0},           {"gem_counter", "'lots'", 0},
+        {"gem_counter", "99999999999", 0},  {"leader_board_score", "-7", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string db = FlowTempDir("bad-value-" + std::to_string(n++)) + "/progress.db";
+        StoreRaw(db, c.key, c.sql);
+        {
+            GameRun run(db, false);
+            GameManager& gm = run.gm();
+            const int got = std::string(c.key) == "current_level" ? gm.CurrentLevel
+                            : std::string(c.key) == "gem_counter" ? gm.GemCounter
+                                                                  : gm.LeaderBoardScore;
+            EXPECT_EQ(got, c.want) << c.key << " = " << c.sql;
+            EXPECT_NE(run.level(), nullptr) << c.key << " = " << c.sql << ": a level to play";
+            EXPECT_TRUE(run.Active(gm.mainScreen)) << c.key << " = " << c.sql;
+            run.storage.Keys().Save();
+        }
+        engine::Storage again;
+        again.Open(db);
+        EXPECT_EQ(again.Keys().TypeOf(c.key), engine::KeyValueStore::Type::Int) << c.key << " = " << c.sql;
+        EXPECT_EQ(again.Keys().GetInt(c.key, -99), c.want) << c.key << " = " << c.sql << ": rewritten";
+    }
+}
+
+TEST(StoredProgress, CountsSaturateInsteadOfOverflowing) {
+    EXPECT_EQ(SaturatingAdd(INT_MAX, 50), INT_MAX);
+    EXPECT_EQ(SaturatingAdd(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(SaturatingAdd(40, 2), 42);
+    const std::string db = FlowTempDir("saturate") + "/progress.db";
+    StoreRaw(db, "gem_counter", "2000000000");
+    GameRun run(db, false);
+    run.gm().GemCollect(2000000000);
+    EXPECT_EQ(run.gm().GemCounter, INT_MAX);
 }

@@ -1,6 +1,10 @@
 #include "game/flow/game_manager.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cmath>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -26,7 +30,50 @@ void SetActive(engine::Node* n, bool on) {
     if (n) n->SetActive(on);
 }
 int BoolKey(bool b) { return b ? 1 : 0; }
+
+// A stored whole number read back: of its type and in its range, or the default, with one line
+// naming the key and the value; the default is what the next save writes.
+int StoredInt(engine::KeyValueStore& k, const char* key, int lo, int hi, int fallback) {
+    if (!k.HasKey(key)) return fallback;
+    std::string shown;
+    switch (k.TypeOf(key)) {
+        case engine::KeyValueStore::Type::Int: {
+            const int64_t v = k.GetInt(key);
+            if (v >= lo && v <= hi) return static_cast<int>(v);
+            shown = std::to_string(v);
+            break;
+        }
+        case engine::KeyValueStore::Type::Double: {
+            const double d = k.GetDouble(key);
+            shown = std::isnan(d) ? "NULL" : std::to_string(d);
+            break;
+        }
+        case engine::KeyValueStore::Type::String: {
+            shown = "'";
+            for (unsigned char c : k.GetString(key).substr(0, 40)) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                shown += c < 0x20 || c >= 0x7f ? std::string(hex) : std::string(1, static_cast<char>(c));
+            }
+            shown += "'";
+            break;
+        }
+    }
+    engine::Log::Warning("progress: stored ", key, " = ", shown, " is not a whole number from ", lo, " to ", hi,
+                         "; using ", fallback);
+    k.SetInt(key, fallback);
+    return fallback;
+}
+
+// The highest level and count the progress file may hold.
+constexpr int kMaxStoredLevel = 1000000;
+constexpr int kMaxStoredCount = 2000000000;
 } // namespace
+
+int SaturatingAdd(int a, int b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+}
 
 float GameManager::FieldOfViewFor(float width, float height) {
     float aspect = width / height;
@@ -72,16 +119,16 @@ void GameManager::OnApplicationFocus(bool focused) {
 
 void GameManager::LoadData() {
     auto& k = GameStorage::Keys();
-    if (k.HasKey("current_level")) CurrentLevel = static_cast<int>(k.GetInt("current_level"));
-    if (k.HasKey("gem_counter")) GemCounter = static_cast<int>(k.GetInt("gem_counter"));
-    if (k.HasKey("best_score")) BestScore = static_cast<int>(k.GetInt("best_score"));
-    if (k.HasKey("leader_board_score")) LeaderBoardScore = static_cast<int>(k.GetInt("leader_board_score"));
-    if (auto* am = AudioManager::instance()) {
-        if (k.HasKey("sounds_enable") && k.GetInt("sounds_enable") != 1) am->SoundOff();
-        else am->SoundOn();
-    }
-    if (auto* hm = HapticManager::instance())
-        hm->isHapticPlay = !(k.HasKey("haptic_enable") && k.GetInt("haptic_enable") != 1);
+    // A bad stored value must never leave the player without a level to play.
+    CurrentLevel = StoredInt(k, "current_level", 1, kMaxStoredLevel, CurrentLevel > 0 ? CurrentLevel : 1);
+    GemCounter = StoredInt(k, "gem_counter", 0, kMaxStoredCount, GemCounter);
+    BestScore = StoredInt(k, "best_score", 0, kMaxStoredCount, BestScore);
+    LeaderBoardScore = StoredInt(k, "leader_board_score", 0, kMaxStoredCount, LeaderBoardScore);
+    // Switches: a stored 1 is on, anything else off; absent is on.
+    const bool sounds = !k.HasKey("sounds_enable") || k.GetInt("sounds_enable") == 1;
+    const bool haptics = !k.HasKey("haptic_enable") || k.GetInt("haptic_enable") == 1;
+    if (auto* am = AudioManager::instance()) sounds ? am->SoundOn() : am->SoundOff();
+    if (auto* hm = HapticManager::instance()) hm->isHapticPlay = haptics;
     SkinManager* skins = SkinManager::instance;
     if (!skins || skins->Balls.empty()) {
         engine::Log::Error("GameManager: the skin catalogue is empty");
@@ -187,7 +234,7 @@ void GameManager::CompleteLevel() {
     Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
     int total = lv ? lv->TotalCount : 0;
     LastLeaderBoardScore = LeaderBoardScore;
-    LeaderBoardScore += total;
+    LeaderBoardScore = SaturatingAdd(LeaderBoardScore, total);
     if (total > BestScore) BestScore = total;
     SaveData(CurrentLevel + 1);
     SetActive(gameScreen, false);
@@ -243,7 +290,7 @@ void GameManager::RestartGame() {
 }
 
 void GameManager::GemCollect(int value) {
-    GemCounter += value;
+    GemCounter = SaturatingAdd(GemCounter, value);
     engine::Log::Info("GemCounter", GemCounter);
     if (completeLevelScreen) completeLevelScreen->SetGems(GemCounter);
 }

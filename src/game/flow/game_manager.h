@@ -22,6 +22,9 @@ namespace engine {
 class Camera;
 }
 
+// Counts kept in the progress file add up to at most INT_MAX (or down to INT_MIN), never past it.
+int SaturatingAdd(int a, int b);
+
 class GameManager : public SingletonBehaviour<GameManager> {
 public:
     MainScreen* mainScreen = nullptr;

@@ -246,7 +246,7 @@ void CompleteLevelScreen::NextLevel(bool withCoinsRV) {
 
     // The count-up starts when the gems arrive; the level is left when it ends.
     GameManager* gm = GameManager::instance();
-    int target = (gm ? gm->GemCounter : 0) + completeGems;
+    int target = SaturatingAdd(gm ? gm->GemCounter : 0, completeGems);
     auto& tm = engine::TweenManager::Of(GetWorld());
     engine::Sequence departure = tm.NewSequence();
     departure.Insert(1.1f, tm.To([] { return GameManager::instance() ? GameManager::instance()->GemCounter : 0; },
