@@ -6,8 +6,11 @@
 
 namespace app {
 namespace {
+// Plain digits only: no sign, no spaces, no "0x".
 bool ParseInt(const std::string& s, long min, long max, long& out) {
-    if (s.empty()) return false;
+    if (s.empty() || s.size() > 18) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
     errno = 0;
     char* end = nullptr;
     long v = std::strtol(s.c_str(), &end, 10);
@@ -41,14 +44,22 @@ std::string DefaultDataDir() {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
+    std::string optionAsValue;  // the option that stood where a value should have
+    std::string current;
+    bool levelsGiven = false, runsGiven = false, botGiven = false;
     auto fail = [&](const std::string& msg) {
-        r.error = msg;
+        r.error = optionAsValue.empty() ? msg : current + " needs a value, but the next argument is the option " + optionAsValue;
         return r;
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        current = a;
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
+            if (args[i + 1].rfind("--", 0) == 0) {
+                optionAsValue = args[i + 1];
+                return false;
+            }
             out = args[++i];
             return true;
         };
@@ -87,16 +98,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--levels") {
             if (!value(v) || !ParseInt(v, 1, 1000000, n)) return fail("--levels needs a positive number");
             o.levels = static_cast<int>(n);
+            levelsGiven = true;
         } else if (a == "--start-level") {
             if (!value(v) || !ParseInt(v, 1, 1000000, n)) return fail("--start-level needs a positive number");
             o.startLevel = static_cast<int>(n);
         } else if (a == "--runs") {
             if (!value(v) || !ParseInt(v, 1, 10000, n)) return fail("--runs needs a positive number");
             o.runs = static_cast<int>(n);
+            runsGiven = true;
         } else if (a == "--bot") {
             if (!value(v) || (v != "calm" && v != "fast" && v != "jitter" && v != "mixed"))
                 return fail("--bot must be calm, fast, jitter or mixed");
             o.bot = v;
+            botGiven = true;
         } else if (a == "--record") {
             if (!value(v) || v.empty()) return fail("--record needs a file name");
             o.record = v;
@@ -120,6 +134,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (!known) return fail("--screen must be one of main, play, complete, fail, shop, settings, nogems, userinfo, demo");
     }
     if (o.autoplay && o.checkLevels) return fail("--autoplay and --check-levels cannot be combined");
+    // An option that would do nothing in this mode is a mistake worth saying.
+    if (levelsGiven && !o.autoplay) return fail("--levels counts the levels of --autoplay; add --autoplay");
+    if (runsGiven && !o.checkLevels) return fail("--runs counts the runs of --check-levels; add --check-levels");
+    if (botGiven && !o.autoplay && !o.checkLevels) return fail("--bot sets how --autoplay or --check-levels plays");
+    if (!o.screen.empty() && o.screen != "demo" && o.screenshot.empty())
+        return fail("--screen " + o.screen + " drives the game for --screenshot; add --screenshot FILE.png");
     if (!o.replay.empty() && (o.autoplay || o.checkLevels || !o.record.empty()))
         return fail("--replay plays a recorded run and cannot be combined with --autoplay, --check-levels or --record");
     if (!o.screenshot.empty() && o.headless) return fail("--screenshot renders a window and cannot run with --headless");

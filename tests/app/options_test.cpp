@@ -42,6 +42,32 @@ TEST(Options, RejectsBadArguments) {
     for (auto& args : bad) EXPECT_NE(ParseOptions(args).error, "") << args[0];
 }
 
+TEST(Options, NumbersArePlainDigitsValuesAreNotOptionsAndEveryOptionActs) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // part of it
+    };
+    const Case cases[] = {
+        {{"--autoplay", "--levels", " 5"}, "--levels needs a positive number"},
+        {{"--autoplay", "--levels", "+5"}, "--levels needs a positive number"},
+        {{"--autoplay", "--levels", "0x5"}, "--levels needs a positive number"},
+        {{"--seed", "-0"}, "--seed needs a number"},
+        {{"--data-dir", "--headless"}, "--data-dir needs a value, but the next argument is the option --headless"},
+        {{"--record", "--autoplay"}, "--record needs a value"},
+        {{"--headless", "--levels", "5"}, "add --autoplay"},
+        {{"--headless", "--runs", "3"}, "add --check-levels"},
+        {{"--headless", "--bot", "fast"}, "--bot sets how --autoplay or --check-levels plays"},
+        {{"--screen", "shop"}, "add --screenshot"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ParseOptions(c.args).error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.args[0] << " " << c.args.back() << ": " << error;
+    }
+    EXPECT_EQ(ParseOptions({"--headless", "--autoplay", "--levels", "5", "--bot", "fast"}).error, "");
+    EXPECT_EQ(ParseOptions({"--check-levels", "--bot", "jitter"}).error, "");
+    EXPECT_EQ(ParseOptions({"--screen", "demo"}).error, "");
+}
+
 TEST(Options, DataDirFollowsXdgThenHome) {
     setenv("XDG_DATA_HOME", "/xdg", 1);
     EXPECT_EQ(app::DefaultDataDir(), "/xdg/ballmaze");
