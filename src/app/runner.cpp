@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/autoplay.h"
+#include "app/data_dir_lock.h"
 #include "app/engine_setup.h"
 #include "app/host_overlay.h"
 #include "app/level_checker.h"
@@ -188,6 +189,13 @@ int Run(int argc, char** argv) {
     std::filesystem::create_directories(o.dataDir, ec);
     if (ec) {
         std::fprintf(stderr, "ballmaze: cannot create data directory %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
+        return 2;
+    }
+    // One running game per data directory: a second one would save over the first's progress
+    // with its own older state.
+    DataDirLock lock;
+    if (std::string error; !lock.Acquire(o.dataDir, error)) {
+        std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
         return 2;
     }
     // Broken level data stops the game with the file, the field and the reason.

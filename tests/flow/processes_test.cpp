@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/data_dir_lock.h"
+
 namespace {
 std::string RunGame(const std::string& args, const std::string& env = "") {
     std::string cmd = env + (env.empty() ? "" : " ") + std::string(BALLMAZE_BIN) + " " + args + " 2>&1";
@@ -69,4 +71,23 @@ TEST(Processes, BrokenLevelDataStopsTheGameNamingFileFieldAndReason) {
     std::string out = RunGame("--headless --frames 1 --data-dir " + dir + "-data 2>&1; echo rc=$?", "BALLMAZE_LEVELS_DIR=" + dir);
     EXPECT_NE(out.find("start_01.json: PerfectAmount: must be greater than CompleteAmount"), std::string::npos) << out;
     EXPECT_NE(out.find("rc=2"), std::string::npos) << out;
+}
+
+TEST(Processes, ASecondGameOnTheSameDataDirectoryIsTurnedAway) {
+    std::string dir = std::string(BALLMAZE_TEST_TMP) + "/processes-lock";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string args = "--headless --frames 5 --data-dir " + dir;
+    {
+        app::DataDirLock running;  // as the first game holds it
+        std::string error;
+        ASSERT_TRUE(running.Acquire(dir, error)) << error;
+        std::string out = RunGame(args + " 2>&1; echo rc=$?");
+        EXPECT_NE(out.find("is in use by another running ballmaze"), std::string::npos) << out;
+        EXPECT_NE(out.find("rc=2"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ballmaze: stage="), std::string::npos) << "it never started";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/progress.db")) << "nor touched the progress file";
+    }
+    std::string out = RunGame(args);
+    EXPECT_NE(out.find("ballmaze: stage=Main"), std::string::npos) << "free again once the first has gone: " << out;
 }
