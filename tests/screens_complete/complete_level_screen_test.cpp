@@ -117,7 +117,11 @@ TEST(CompleteLevelScreen, RewardsPerPath) {
         EXPECT_GT(shown, 100);
         EXPECT_LT(shown, 100 + c.paid);
         EXPECT_TRUE(s.FlyingGems().empty()) << "returned to the pool at 1.2 s";
-        EXPECT_EQ(gm.GemCounter, 100);
+        // Earned at the tap and saved with the won level: the count-up only shows it.
+        EXPECT_EQ(gm.GemCounter, 100 + c.paid);
+        EXPECT_EQ(GameStorage::Keys().GetInt("gem_counter"), 100 + c.paid);
+        EXPECT_EQ(GameStorage::Keys().GetInt("current_level"), 2);
+        EXPECT_FALSE(GameStorage::Keys().HasPendingChanges()) << "on disk, not only in the buffer";
         EXPECT_EQ(gm.CurrentLevel, 1);
         // 1.6 s: credited and the next level built.
         run.Seconds(0.35);

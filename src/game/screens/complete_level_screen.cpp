@@ -1,6 +1,7 @@
 #include "game/screens/complete_level_screen.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/core/log.h"
@@ -244,18 +245,27 @@ void CompleteLevelScreen::NextLevel(bool withCoinsRV) {
     GemAnimation(withCoinsRV);
     int completeGems = withCoinsRV ? kVideoGems : kBaseGems;
 
-    // The count-up starts when the gems arrive; the level is left when it ends.
+    // The gems are the player's from this tap on: credited and saved now, with the level already
+    // won, in one batch, so a kill during the animation loses nothing. The count-up only shows them.
     GameManager* gm = GameManager::instance();
-    int target = SaturatingAdd(gm ? gm->GemCounter : 0, completeGems);
+    const int before = gm ? gm->GemCounter : 0;
+    if (gm) {
+        gm->GemCollect(completeGems);
+        gm->SaveData(gm->CurrentLevel + 1);
+    }
+    SetGems(before);
+    const int target = gm ? gm->GemCounter : before;
+    auto shown = std::make_shared<int>(before);
     auto& tm = engine::TweenManager::Of(GetWorld());
     engine::Sequence departure = tm.NewSequence();
-    departure.Insert(1.1f, tm.To([] { return GameManager::instance() ? GameManager::instance()->GemCounter : 0; },
-                                 [this](const int& v) { SetGems(v); }, target, 0.5f));
-    departure.OnComplete([completeGems] {
-        GameManager* g = GameManager::instance();
-        if (!g) return;
-        g->GemCollect(completeGems);
-        g->NextLevel();
+    departure.Insert(1.1f, tm.To([shown] { return *shown; },
+                                 [this, shown](const int& v) {
+                                     *shown = v;
+                                     SetGems(v);
+                                 },
+                                 target, 0.5f));
+    departure.OnComplete([] {
+        if (GameManager* g = GameManager::instance()) g->NextLevel();
     });
     departure.SetTarget(this);
 }
