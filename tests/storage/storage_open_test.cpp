@@ -70,6 +70,25 @@ const UnusableCase kUnusable[] = {
          WriteBytes(p, bytes.substr(0, bytes.size() / 2 + 1000));
      }},
     {"foreign_tables", [](const fs::path& p) { RunSql(p, "CREATE TABLE kv(a INTEGER, b INTEGER, c BLOB)"); }},
+    // Not exactly our layout: each would be written into, or fail every save.
+    {"kv_without_its_key", [](const fs::path& p) { RunSql(p, "CREATE TABLE kv(key TEXT, value)"); }},
+    {"kv_a_view", [](const fs::path& p) { RunSql(p, "CREATE VIEW kv AS SELECT 'a' AS key, 1 AS value"); }},
+    {"kv_with_a_check",
+     [](const fs::path& p) {
+         RunSql(p, "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value CHECK(value < 0)) WITHOUT ROWID");
+     }},
+    {"another_programs_database",
+     [](const fs::path& p) { RunSql(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);"); }},
+    {"our_tables_and_a_trigger",
+     [](const fs::path& p) {
+         MakeFilledDatabase(p);
+         RunSql(p, "CREATE TRIGGER t AFTER INSERT ON kv BEGIN DELETE FROM kv; END;");
+     }},
+    {"another_application_id",
+     [](const fs::path& p) {
+         MakeFilledDatabase(p);
+         RunSql(p, "PRAGMA application_id=1234");
+     }},
 };
 
 class UnusableFileTest : public ::testing::TestWithParam<UnusableCase> {};
@@ -153,11 +172,8 @@ TEST(StorageOpenTest, CreatesMissingDirectoriesAndKeepsUsableFiles) {
     // An empty file is an empty database, not damage.
     fs::path empty = dir / "empty.db";
     WriteBytes(empty, "");
-    // A database of another program with unrelated tables is used as it is, its tables kept.
-    fs::path other = dir / "other.db";
-    RunSql(other, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
     for (const auto& [p, want] : std::vector<std::pair<fs::path, OpenStatus>>{
-             {db, OpenStatus::Opened}, {empty, OpenStatus::Created}, {other, OpenStatus::Opened}}) {
+             {db, OpenStatus::Opened}, {empty, OpenStatus::Created}}) {
         SCOPED_TRACE(p.string());
         Storage s;
         EXPECT_EQ(s.Open(p.string()), want);
@@ -167,7 +183,26 @@ TEST(StorageOpenTest, CreatesMissingDirectoriesAndKeepsUsableFiles) {
     s.Open(db.string());
     EXPECT_EQ(s.Keys().GetInt("x"), 1);
     s.Close();
-    RunSql(other, "INSERT INTO scores VALUES('b', 2);");  // still there and writable
+}
+
+TEST(StorageOpenTest, AFileOfAnEarlierVersionIsKeptAndMarkedAsOurs) {
+    fs::path db = ScratchDir() / "old.db";
+    RunSql(db, "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+               "CREATE TABLE saves(id TEXT PRIMARY KEY NOT NULL, content TEXT NOT NULL) WITHOUT ROWID;"
+               "INSERT INTO kv VALUES('current_level', 7);");
+    {
+        Storage s;
+        ASSERT_EQ(s.Open(db.string()), OpenStatus::Opened);
+        EXPECT_EQ(s.Keys().GetInt("current_level"), 7);
+    }
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "PRAGMA application_id", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0x42614d7a);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
 }
 
 TEST(StorageOpenTest, UnusableLocationFallsBackToMemory) {

@@ -42,9 +42,12 @@ struct AttemptResult {
     std::string reason;
 };
 
-const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS saves(id TEXT PRIMARY KEY NOT NULL, content TEXT NOT NULL) WITHOUT ROWID;";
+// The file's exact layout. A file holding anything else (another table, a view, a trigger, these
+// tables with other columns or constraints) is not ours: it is moved aside, never written into.
+const char* kKvTable = "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+const char* kSavesTable = "CREATE TABLE saves(id TEXT PRIMARY KEY NOT NULL, content TEXT NOT NULL) WITHOUT ROWID";
+// "BaMz": marks the file as this game's (older files have 0 and are adopted when their layout is exact).
+constexpr int kApplicationId = 0x42614d7a;
 
 bool IsDamage(int rc) {
     rc &= 0xff;
@@ -87,21 +90,38 @@ AttemptResult CheckExisting(const std::string& path) {
         std::string first = text ? text : "";
         if (first != "ok") return Fail(db, Attempt::Unusable, "integrity check: " + first.substr(0, first.find('\n')));
     }
-    // A database of some other program can hold tables of these names with other columns.
-    for (const auto& [table, probe] : {std::pair{"kv", "SELECT key, value FROM kv LIMIT 0"},
-                                       std::pair{"saves", "SELECT id, content FROM saves LIMIT 0"}}) {
-        Statement exists(db, "SELECT 1 FROM sqlite_schema WHERE name = ?1");
-        exists.BindText(1, table);
-        int found = exists.Step();
-        if (found == SQLITE_DONE) continue;
-        if (found != SQLITE_ROW) return FailFromDb(db);
-        sqlite3_stmt* st = nullptr;
-        bool ok = sqlite3_prepare_v2(db, probe, -1, &st, nullptr) == SQLITE_OK;
-        sqlite3_finalize(st);
-        if (!ok) return Fail(db, Attempt::Unusable, std::string("table \"") + table + "\" of another layout");
+    {
+        Statement id(db, "PRAGMA application_id");
+        if (!id.Ok() || id.Step() != SQLITE_ROW) return FailFromDb(db);
+        const int app = sqlite3_column_int(id.Get(), 0);
+        if (app != 0 && app != kApplicationId)
+            return Fail(db, Attempt::Unusable, "the database of another program (application id " + std::to_string(app) + ")");
     }
+    // Nothing but our two tables, exactly as we make them.
+    Statement all(db, "SELECT type, name, sql FROM sqlite_schema");
+    if (!all.Ok()) return FailFromDb(db);
+    int step;
+    while ((step = all.Step()) == SQLITE_ROW) {
+        auto col = [&](int i) {
+            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all.Get(), i));
+            return std::string(t ? t : "");
+        };
+        const std::string type = col(0), name = col(1), sql = col(2);
+        const bool ours = type == "table" && ((name == "kv" && sql == kKvTable) || (name == "saves" && sql == kSavesTable));
+        if (!ours) return Fail(db, Attempt::Unusable, "not this game's layout (" + type + " \"" + name + "\")");
+    }
+    if (step != SQLITE_DONE) return FailFromDb(db);
     sqlite3_close_v2(db);
-    return {Attempt::Ok, {}};
+    return {Attempt::Ok, {}};  // a table missing (an interrupted creation) is made on open
+}
+
+// The statements that make what the checked file lacks, and mark it as ours.
+std::string CreateMissing() {
+    auto ifMissing = [](const char* create) {
+        return "CREATE TABLE IF NOT EXISTS" + std::string(create).substr(std::strlen("CREATE TABLE")) + ";";
+    };
+    return ifMissing(kKvTable) + ifMissing(kSavesTable) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+           ";PRAGMA user_version=1;";
 }
 
 // Opens the (checked or new) database for use: WAL, full sync, the two tables.
@@ -123,7 +143,7 @@ AttemptResult OpenForUse(Connection& c, const std::string& path, bool inMemory) 
     }
     char* err = nullptr;
     if (sqlite3_exec(c.db, "PRAGMA synchronous=FULL", nullptr, nullptr, &err) != SQLITE_OK ||
-        sqlite3_exec(c.db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
+        sqlite3_exec(c.db, CreateMissing().c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string why = err ? err : sqlite3_errmsg(c.db);
         sqlite3_free(err);
         int e = sqlite3_errcode(c.db);
