@@ -19,7 +19,7 @@ bool DataDirLock::Acquire(const std::string& dir, std::string& error) {
     if (fd_ < 0) {
         // A read-only directory cannot hold the lock file; the game still runs, and the store
         // says for itself that it cannot save.
-        if (errno == EROFS || errno == EACCES) return true;
+        if (errno == EROFS || errno == EACCES || errno == EPERM) return true;
         error = "cannot make the lock file " + path + ": " + std::strerror(errno);
         return false;
     }

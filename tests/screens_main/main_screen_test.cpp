@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "game/ui/ui_utils.h"
+#include "storage/storage_test_support.h"
 
 namespace {
 
@@ -271,4 +272,40 @@ TEST(MainScreen, AShopClosedDuringTheEntranceBringsTheScreenBackWhole) {
     EXPECT_EQ(anchored(ms.ShopBtn), ms.defaultShopBtnPos);
     EXPECT_NEAR(ms.SettingBtn->LocalScale().x, 1.0f, 1e-4f);
     EXPECT_NEAR(ms.UserInfoBtn->GetNode()->LocalScale().x, 1.0f, 1e-4f);
+}
+
+TEST(MainScreen, SaysInOneLineWhenProgressCannotBeSavedAndWhy) {
+    struct Case {
+        const char* problem;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"unable to open database file", "存档文件夹不可写"},
+        {"attempt to write a readonly database", "存档文件夹不可写"},
+        {"database or disk is full", "磁盘已满"},
+        {"disk I/O error", "存档文件无法写入"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = SaveNoticeText(c.problem);
+        if (!*c.problem) EXPECT_TRUE(text.empty());
+        else EXPECT_NE(text.find(c.why), std::string::npos) << c.problem << ": " << text;
+    }
+
+    // On the real screen: a data folder that takes no new files.
+    const std::string dir = FlowTempDir("screens-readonly-dir");
+    {
+        engine::Storage s;
+        s.Open(dir + "/progress.db");
+        s.Keys().SetInt("current_level", 4);
+    }
+    storage_test::LockedDir lock(dir);
+    if (!lock.Locked()) GTEST_SKIP() << "cannot make a folder refuse new files here";
+    ScreensRun run(dir + "/progress.db", ABTestFlags{});
+    EXPECT_EQ(run.storage.Status(), engine::OpenStatus::ReadOnly);
+    EXPECT_EQ(run.gm().CurrentLevel, 4) << "the stored progress is played";
+    engine::Text* notice = run.main().SaveNotice;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->GetNode()->ActiveSelf());
+    EXPECT_NE(notice->GetText().find("存档文件夹不可写"), std::string::npos) << notice->GetText();
 }

@@ -221,47 +221,6 @@ TEST(StorageOpenTest, UnusableLocationFallsBackToMemory) {
     EXPECT_EQ(ReadBytes(dir / "file"), "x");
 }
 
-namespace {
-// Makes a directory refuse renames: the immutable flag as root, else plain permissions.
-class LockedDir {
-public:
-    explicit LockedDir(const fs::path& p) : path_(p) {
-        if (geteuid() != 0) {
-            locked_ = chmod(p.c_str(), 0555) == 0;
-            mode_ = true;
-            return;
-        }
-        int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            locked_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-    }
-    ~LockedDir() {
-        if (!locked_) return;
-        if (mode_) {
-            chmod(path_.c_str(), 0755);
-            return;
-        }
-        int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) close(fd);
-    }
-    bool Locked() const { return locked_; }
-
-private:
-    fs::path path_;
-    bool locked_ = false;
-    bool mode_ = false;
-};
-} // namespace
 
 TEST(StorageOpenTest, BrokenFileThatCannotBeMovedIsLeftAloneAndMemoryIsUsed) {
     fs::path dir = ScratchDir() / "locked";
@@ -283,4 +242,39 @@ TEST(StorageOpenTest, BrokenFileThatCannotBeMovedIsLeftAloneAndMemoryIsUsed) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// A file that reads but cannot be written is played from, every save tries it again, and the
+// progress reaches it once the folder takes writes again.
+TEST(StorageOpenTest, AReadableButUnwritableFileIsLoadedAndSavedOnceItCanBe) {
+    fs::path dir = ScratchDir() / "readonly";
+    fs::create_directories(dir);
+    fs::path db = dir / "p.db";
+    {
+        Storage s;
+        s.Open(db.string());
+        s.Keys().SetInt("current_level", 7);
+    }
+    const std::string before = ReadBytes(db);
+    {
+        LockedDir lock(dir);
+        if (!lock.Locked()) GTEST_SKIP() << "cannot make a directory refuse new files here";
+        LogCapture log;
+        Storage s;
+        ASSERT_EQ(s.Open(db.string()), OpenStatus::ReadOnly);
+        EXPECT_EQ(s.Keys().GetInt("current_level"), 7) << "what the file holds is loaded";
+        EXPECT_FALSE(s.SaveProblem().empty());
+        EXPECT_FALSE(log.Find(LogLevel::Error, {db.string(), "cannot write"}).empty());
+        s.Keys().SetInt("current_level", 8);
+        EXPECT_FALSE(s.Keys().Save());
+        EXPECT_TRUE(s.Keys().HasPendingChanges()) << "kept for the next save";
+        EXPECT_EQ(s.Keys().GetInt("current_level"), 8);
+        EXPECT_EQ(ReadBytes(db), before) << "nothing half-written";
+        lock.Unlock();  // the folder takes writes again: the next save gets through
+        EXPECT_TRUE(s.Keys().Save());
+        EXPECT_TRUE(s.SaveProblem().empty());
+    }
+    Storage again;
+    ASSERT_EQ(again.Open(db.string()), OpenStatus::Opened);
+    EXPECT_EQ(again.Keys().GetInt("current_level"), 8);
 }

@@ -1,5 +1,11 @@
 // Helpers of the storage tests: a scratch directory per test and a capture of log lines.
 #pragma once
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,6 +66,49 @@ public:
         return out;
     }
     std::vector<LoggedLine> lines;
+};
+
+// Makes a directory refuse renames: the immutable flag as root, else plain permissions.
+// (Also a folder that takes no new files: SQLite cannot make its journal there.)
+class LockedDir {
+public:
+    explicit LockedDir(const fs::path& p) : path_(p) {
+        if (geteuid() != 0) {
+            locked_ = chmod(p.c_str(), 0555) == 0;
+            mode_ = true;
+            return;
+        }
+        int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            locked_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+    }
+    ~LockedDir() { Unlock(); }
+    void Unlock() {
+        if (!locked_) return;
+        locked_ = false;
+        if (mode_) {
+            chmod(path_.c_str(), 0755);
+            return;
+        }
+        int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    fs::path path_;
+    bool locked_ = false;
+    bool mode_ = false;
 };
 
 } // namespace storage_test

@@ -133,6 +133,10 @@ bool KeyValueStore::Save() {
         Log::Warning("storage: keys not saved: storage is not open");
         return false;
     }
+    if (!conn->ReadyToWrite()) {
+        Log::Warning("storage: keys not saved (", conn->problem, "); they are kept for the next save");
+        return false;
+    }
     bool ok = conn->Transaction("saving keys", [&] {
         if (impl_->clearAll && !conn->Exec("DELETE FROM kv", "clearing keys")) return false;
         Statement upsert(conn->db, "INSERT INTO kv(key, value) VALUES(?1, ?2) "

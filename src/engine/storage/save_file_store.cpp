@@ -22,6 +22,10 @@ bool SaveFileStore::SaveText(std::string_view id, std::string_view text) {
         Log::Warning("storage: save file \"", id, "\" not saved: storage is not open");
         return false;
     }
+    if (!conn_->ReadyToWrite()) {
+        Log::Warning("storage: save file \"", id, "\" not saved (", conn_->problem, ")");
+        return false;
+    }
     // One statement is one transaction: the old row or the new one survives a crash.
     Statement st(conn_->db, "INSERT INTO saves(id, content) VALUES(?1, ?2) "
                             "ON CONFLICT(id) DO UPDATE SET content = excluded.content");
@@ -31,6 +35,7 @@ bool SaveFileStore::SaveText(std::string_view id, std::string_view text) {
         conn_->LogFailure("saving a save file");
         return false;
     }
+    conn_->problem.clear();
     return true;
 }
 

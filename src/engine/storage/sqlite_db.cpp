@@ -29,12 +29,23 @@ void Statement::Reset() {
 bool Connection::Exec(const char* sql, const char* what) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
-    Log::Error("storage: ", what, " failed (", sql, "): ", err ? err : sqlite3_errmsg(db));
+    problem = err ? err : sqlite3_errmsg(db);
+    Log::Error("storage: ", what, " failed (", sql, "): ", problem);
     sqlite3_free(err);
     return false;
 }
 
+bool Connection::ReadyToWrite() {
+    if (!readOnly) return true;
+    if (!reopenWritable || !reopenWritable(*this)) return false;
+    readOnly = false;
+    problem.clear();
+    Log::Info("storage: ", path, " can be written again; saving");
+    return true;
+}
+
 void Connection::LogFailure(const char* what) const {
+    problem = sqlite3_errmsg(db);
     Log::Error("storage: ", what, " failed in ", inMemory ? std::string(":memory:") : path, ": ",
                sqlite3_errmsg(db));
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,15 @@ struct Connection {
     sqlite3* db = nullptr;
     bool inMemory = false;
     std::string path;
+    // Opened for reading only: the file could not be written when the game started. Every write
+    // first tries again to open it for writing (a folder made writable, a disk with room again).
+    bool readOnly = false;
+    std::function<bool(Connection&)> reopenWritable;
+    // Why saves do not reach the file at the moment; empty while they do.
+    mutable std::string problem;
+
+    // True when the connection can take a write now (after a reopen when it was read-only).
+    bool ReadyToWrite();
 
     // Runs SQL without results; logs and returns false on failure.
     bool Exec(const char* sql, const char* what);
@@ -38,9 +48,11 @@ struct Connection {
     template <typename F> bool Transaction(const char* what, F&& fn) {
         if (!Exec("BEGIN IMMEDIATE", what)) return false;
         if (!fn() || !Exec("COMMIT", what)) {
+            if (problem.empty()) problem = sqlite3_errmsg(db);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
         }
+        problem.clear();
         return true;
     }
     void LogFailure(const char* what) const;

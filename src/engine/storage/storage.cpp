@@ -29,6 +29,7 @@ const char* OpenStatusName(OpenStatus status) {
     case OpenStatus::Created: return "created";
     case OpenStatus::Recovered: return "recovered";
     case OpenStatus::InMemory: return "in memory";
+    case OpenStatus::ReadOnly: return "read only";
     }
     return "?";
 }
@@ -65,6 +66,35 @@ AttemptResult FailFromDb(sqlite3*& db) {
     return Fail(db, IsDamage(err) ? Attempt::Unusable : Attempt::Failed, sqlite3_errmsg(db));
 }
 
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Opens a file for reading only. A WAL database in a folder where its shared-memory file cannot
+// be made does not open that way; it is read as immutable then (a clean close leaves no WAL).
+int OpenReadOnly(const std::string& path, sqlite3*& db) {
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        const int basic = rc & 0xff;
+        if (rc == SQLITE_OK || IsDamage(rc) || (basic != SQLITE_CANTOPEN && basic != SQLITE_READONLY)) return SQLITE_OK;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+    const std::string uri = "file:" + UriPath(path) + "?immutable=1";
+    return sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+}
+
 // Checks an existing file without writing to it: a read-only connection neither checkpoints nor
 // deletes a WAL beside the file, so a broken file and its journal are moved aside as they were.
 AttemptResult CheckExisting(const std::string& path) {
@@ -79,7 +109,7 @@ AttemptResult CheckExisting(const std::string& path) {
             return {Attempt::Unusable, "not an SQLite database"};
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int rc = OpenReadOnly(path, db);
     if (rc != SQLITE_OK) return Fail(db, Attempt::Failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
@@ -185,6 +215,7 @@ OpenStatus Storage::Open(const std::string& path) {
                    "); keeping progress in memory only for this run");
         OpenInMemory();
         path_ = path;
+        memoryReason_ = why;
         return status_ = OpenStatus::InMemory;
     };
 
@@ -208,7 +239,34 @@ OpenStatus Storage::Open(const std::string& path) {
         status = OpenStatus::Recovered;
     }
     auto conn = std::make_unique<Connection>();
+    const bool readable = existed && r.attempt == Attempt::Ok;
     if (r.attempt != Attempt::Failed) r = OpenForUse(*conn, path, false);
+    if (r.attempt != Attempt::Ok && readable) {
+        // The file reads but cannot be written (a read-only folder, a full disk): play on with
+        // what it holds, and try to write it again at every save.
+        conn = std::make_unique<Connection>();
+        if (OpenReadOnly(path, conn->db) == SQLITE_OK) {
+            conn->path = path;
+            conn->readOnly = true;
+            conn->problem = r.reason;
+            conn->reopenWritable = [](Connection& c) {
+                Connection fresh;
+                if (OpenForUse(fresh, c.path, false).attempt != Attempt::Ok) return false;
+                sqlite3_close_v2(c.db);
+                c.db = fresh.db;
+                fresh.db = nullptr;
+                return true;
+            };
+            conn_ = std::move(conn);
+            keys_.Attach(conn_.get());
+            saves_.conn_ = conn_.get();
+            Log::Error("storage: cannot write ", path, " (", r.reason,
+                       "); its progress is loaded, and every save tries to write it again");
+            return status_ = OpenStatus::ReadOnly;
+        }
+        sqlite3_close_v2(conn->db);
+        conn->db = nullptr;
+    }
     if (r.attempt != Attempt::Ok) return toMemory(r.reason);
 
     conn_ = std::move(conn);
@@ -218,9 +276,15 @@ OpenStatus Storage::Open(const std::string& path) {
     return status_ = status;
 }
 
+std::string Storage::SaveProblem() const {
+    if (status_ == OpenStatus::InMemory) return memoryReason_;
+    return conn_ ? conn_->problem : std::string();
+}
+
 OpenStatus Storage::OpenInMemory() {
     Close();
     path_.clear();
+    memoryReason_.clear();
     auto conn = std::make_unique<Connection>();
     if (OpenForUse(*conn, {}, true).attempt != Attempt::Ok) {
         // Only when SQLite cannot even allocate; the stores then read as empty and refuse saves.

@@ -16,6 +16,7 @@ enum class OpenStatus {
     Created,    // there was no database (or an empty file): a fresh store
     Recovered,  // the file was not a database or corrupt: moved to MovedAsidePath(), fresh store
     InMemory,   // no file could be used: the store works but is lost when the process ends
+    ReadOnly,   // the file was read but cannot be written now: every save tries it again
 };
 const char* OpenStatusName(OpenStatus status);
 
@@ -38,6 +39,9 @@ public:
     const std::string& Path() const { return path_; }
     // Where the last Open moved an unusable file (NAME.corrupt-<unix time>); empty otherwise.
     const std::string& MovedAsidePath() const { return movedAside_; }
+    // Why progress does not reach the file now (read only, disk full, kept in memory); empty
+    // while saves work. A save that succeeds again clears it.
+    std::string SaveProblem() const;
 
     KeyValueStore& Keys() { return keys_; }
     const KeyValueStore& Keys() const { return keys_; }
@@ -51,6 +55,7 @@ private:
     OpenStatus status_ = OpenStatus::Closed;
     std::string path_;
     std::string movedAside_;
+    std::string memoryReason_;  // why Open fell back to memory
 };
 
 } // namespace engine

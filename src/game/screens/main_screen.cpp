@@ -9,6 +9,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui.h"
 #include "game/balls/rotate_controller.h"
+#include "game/flow/game_storage.h"
 #include "game/flow/ab_test_variables.h"
 #include "game/flow/audio_manager.h"
 #include "game/flow/game_manager.h"
@@ -101,7 +102,22 @@ void MainScreen::Start() {
     UmengDisMgr::Instance().CountOnPeoples("new02");
 }
 
+std::string SaveNoticeText(const std::string& problem) {
+    if (problem.empty()) return {};
+    auto has = [&](const char* w) { return problem.find(w) != std::string::npos; };
+    const char* why = has("full") ? "磁盘已满"
+                      : has("readonly") || has("read-only") || has("unable to open") || has("ermission")
+                          ? "存档文件夹不可写"
+                          : "存档文件无法写入";
+    return std::string("进度暂时无法保存（") + why + "），游戏会继续尝试";
+}
+
 void MainScreen::OnEnable() {
+    if (SaveNotice) {
+        const std::string notice = SaveNoticeText(GameStorage::Get().SaveProblem());
+        SaveNotice->SetText(notice);
+        SaveNotice->GetNode()->SetActive(!notice.empty());
+    }
     SetAnchored(GameTitle, defaultGameTitlePos);
     SetAnchored(ShopBtn, defaultShopBtnPos);
     if (yszcBtn) SetAnchored(yszcBtn->GetNode(), defaultYszcPos);
@@ -466,6 +482,12 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Text* hint = style::Label(w, "PlayHint", root, "点击开始", 64, {0, -640}, {600, 100});
     hint->SetOutline(style::kInk, 7);
     hint->SetShadow({0, 0, 0, 0.35f}, {0, -6});
+
+    // Below everything, in small type: only there while saves fail.
+    ms->SaveNotice = style::Label(w, "SaveNotice", root, "", 34, {0, -800}, {960, 60}, style::kGold);
+    ms->SaveNotice->SetOutline(style::kInk, 5);
+    ms->SaveNotice->SetRaycastTarget(false);
+    ms->SaveNotice->GetNode()->SetActive(false);
 
     const Vec2 buffPos{0, -390}, buffSize{400, 140};
     engine::Button* buff = style::ButtonWithLabel(w, "BallBuff", root, "", buffPos, buffSize, style::kOrange);

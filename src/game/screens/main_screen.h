@@ -1,6 +1,7 @@
 // The start screen over the freshly built level: title, gems, settings, shop, user info, privacy
 // policy, the ball-buff offer and the play area.
 #pragma once
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,9 @@ class Text;
 class PublisherKit;
 
 using CloseCallback = std::function<void()>;
+
+// The main screen's one line for a player whose progress cannot be saved; empty while it can.
+std::string SaveNoticeText(const std::string& storageProblem);
 
 class MainScreen : public engine::Component {
 public:
@@ -38,6 +42,7 @@ public:
     engine::Button* UserInfoBtn = nullptr;
     engine::Button* yszcBtn = nullptr;
     engine::Button* PlayArea = nullptr;  // the tap-anywhere area under every other control
+    engine::Text* SaveNotice = nullptr;  // shown while progress cannot be saved, with why
 
     // Captured when the screen is created.
     engine::Vec2 defaultGameTitlePos{0, 0};
