@@ -64,6 +64,32 @@ void BM_SaveFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One level's saves as the game makes them: the statistics records (people, numbers, the event
+// log) rewritten nine times, then the progress keys twice (the won level; the reward). Arg 0: the
+// statistics with a sync each, as before; 1: relaxed, riding on the next progress save. (Counted
+// with strace on a 10-level autoplay: 119 fdatasync before, 33 after, 13 of them at start-up.)
+void BM_OneLevelOfSaves(benchmark::State& state) {
+    BenchDir dir;
+    Storage s;
+    s.Open((dir.path / "store.db").string());
+    const Durability stats = state.range(0) == 0 ? Durability::Full : Durability::Relaxed;
+    Json record;
+    for (int level = 1; level <= 20; ++level) record["umengKeyLabel"]["all02"][std::to_string(level)] = level;
+    int64_t n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 9; ++i) {
+            record["umengKey"]["all0" + std::to_string(i)] = ++n;
+            if (!s.Saves().Save(i % 3 == 0 ? "UmengSave.dat" : i % 3 == 1 ? "people" : "number", record, stats))
+                state.SkipWithError("save failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            SetProgress(s.Keys(), ++n);
+            if (!s.Keys().Save()) state.SkipWithError("save failed");
+        }
+    }
+}
+BENCHMARK(BM_OneLevelOfSaves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Peer: the same twelve upserts in one transaction, WAL with synchronous=NORMAL (no sync per commit).
 void BM_RawSqliteNoSyncPerCommit(benchmark::State& state) {
     BenchDir dir;

@@ -98,3 +98,38 @@ TEST(StorageCrashTest, KilledWhileSavingKeepsOneWholeBatch) {
         EXPECT_TRUE(held == reported || held == reported + 1) << "held " << held << ", reported " << reported;
     }
 }
+
+// A relaxed save (statistics) has no sync of its own, but it is in the log once Save returns:
+// the process being killed right after it loses nothing.
+TEST(StorageCrashTest, ARelaxedSaveSurvivesTheProcessBeingKilled) {
+    fs::path dir = ScratchDir();
+    const std::string path = (dir / "relaxed.db").string();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        Storage s;
+        if (s.Open(path) != OpenStatus::Created) _exit(3);
+        s.Keys().SetInt("current_level", 5);
+        if (!s.Keys().Save()) _exit(4);
+        if (!s.Saves().SaveText("people", "{\"new01\":true}", Durability::Relaxed)) _exit(5);
+        const char done = 1;
+        if (write(fds[1], &done, 1) != 1) _exit(6);
+        pause();  // killed here, the store still open
+        _exit(0);
+    }
+    close(fds[1]);
+    char done = 0;
+    ASSERT_EQ(read(fds[0], &done, 1), 1);
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    Storage s;
+    ASSERT_EQ(s.Open(path), OpenStatus::Opened);
+    EXPECT_EQ(s.Keys().GetInt("current_level"), 5);
+    EXPECT_EQ(s.Saves().LoadText("people"), "{\"new01\":true}");
+}

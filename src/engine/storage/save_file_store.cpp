@@ -9,15 +9,15 @@ namespace engine {
 
 using storage_detail::Statement;
 
-bool SaveFileStore::Save(std::string_view id, const nlohmann::json& content) {
-    return SaveText(id, ToJsonText(content));
+bool SaveFileStore::Save(std::string_view id, const nlohmann::json& content, Durability d) {
+    return SaveText(id, ToJsonText(content), d);
 }
 
-bool SaveFileStore::Save(std::string_view id, const nlohmann::ordered_json& content) {
-    return SaveText(id, ToJsonText(content));
+bool SaveFileStore::Save(std::string_view id, const nlohmann::ordered_json& content, Durability d) {
+    return SaveText(id, ToJsonText(content), d);
 }
 
-bool SaveFileStore::SaveText(std::string_view id, std::string_view text) {
+bool SaveFileStore::SaveText(std::string_view id, std::string_view text, Durability d) {
     if (!conn_) {
         Log::Warning("storage: save file \"", id, "\" not saved: storage is not open");
         return false;
@@ -26,12 +26,17 @@ bool SaveFileStore::SaveText(std::string_view id, std::string_view text) {
         Log::Warning("storage: save file \"", id, "\" not saved (", conn_->problem, ")");
         return false;
     }
-    // One statement is one transaction: the old row or the new one survives a crash.
+    // One statement is one transaction: the old row or the new one survives a crash. In WAL
+    // mode, synchronous=NORMAL writes the commit to the log without syncing it.
+    const bool relaxed = d == Durability::Relaxed && !conn_->inMemory;
+    if (relaxed) sqlite3_exec(conn_->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     Statement st(conn_->db, "INSERT INTO saves(id, content) VALUES(?1, ?2) "
                             "ON CONFLICT(id) DO UPDATE SET content = excluded.content");
     st.BindText(1, id);
     st.BindText(2, text);
-    if (st.Step() != SQLITE_DONE) {
+    const int rc = st.Step();
+    if (relaxed) sqlite3_exec(conn_->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE) {
         conn_->LogFailure("saving a save file");
         return false;
     }

@@ -17,11 +17,17 @@ struct Connection;
 // Reached through Storage::Saves(). Each Save/Delete is its own transaction and is on disk when
 // it returns true: a crash leaves the old object or the new one, never a part.
 // Callers of the JSON overloads include <nlohmann/json.hpp> (or engine/storage/json.h).
+// How hard a save holds on: Full is on the disk when Save returns (it survives a power loss);
+// Relaxed survives the process being killed, and reaches the disk with the next Full save of
+// either store, at the latest (no sync of its own: for records such as statistics that change
+// several times a level, where one sync each would cost more than the game's own saves).
+enum class Durability { Full, Relaxed };
+
 class SaveFileStore {
 public:
-    bool Save(std::string_view id, const nlohmann::json& content);
-    bool Save(std::string_view id, const nlohmann::ordered_json& content);
-    bool SaveText(std::string_view id, std::string_view text);
+    bool Save(std::string_view id, const nlohmann::json& content, Durability d = Durability::Full);
+    bool Save(std::string_view id, const nlohmann::ordered_json& content, Durability d = Durability::Full);
+    bool SaveText(std::string_view id, std::string_view text, Durability d = Durability::Full);
 
     // Nothing when no object is saved under id (or its text is not JSON, which is logged).
     std::optional<nlohmann::json> Load(std::string_view id) const;

@@ -55,7 +55,7 @@ void UMCheck::SaveUmeng(const std::string& key, const std::string& label) {
 }
 
 void UMCheck::SaveUmengLocalData() {
-    if (!GameStorage::Saves().SaveText(kSaveId, ToText(umengSave)))
+    if (!GameStorage::Saves().SaveText(kSaveId, ToText(umengSave), engine::Durability::Relaxed))
         Log::Warning("UMCheck: ", kSaveId, " not saved");
 }
 

@@ -62,8 +62,11 @@ void UmengDisMgr::SaveData() {
     Json number = Json::object();
     for (const auto& [k, v] : mDic_OnNumber.Entries()) number[k] = v;
     auto& saves = GameStorage::Saves();
-    if (!saves.Save(LocalKey, people)) Log::Warning("UmengDisMgr: ", LocalKey, " not saved");
-    if (!saves.Save(Localkey2, number)) Log::Warning("UmengDisMgr: ", Localkey2, " not saved");
+    // Statistics change several times a level: they survive a kill, and reach the disk with the
+    // next progress save rather than with a sync each.
+    if (!saves.Save(LocalKey, people, engine::Durability::Relaxed)) Log::Warning("UmengDisMgr: ", LocalKey, " not saved");
+    if (!saves.Save(Localkey2, number, engine::Durability::Relaxed))
+        Log::Warning("UmengDisMgr: ", Localkey2, " not saved");
 }
 
 void UmengDisMgr::Send(const std::string& key, const std::optional<std::string>& table) {
