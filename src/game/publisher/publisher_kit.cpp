@@ -31,9 +31,10 @@ void PublisherKit::RemoveReadyHandler(int id) {
 
 void PublisherKit::RaiseReady(bool ready) {
     auto copy = readyHandlers_;  // handlers may unsubscribe while we call them
-    for (auto& [id, h] : copy) {
-        bool still = std::any_of(readyHandlers_.begin(), readyHandlers_.end(), [&](auto& p) { return p.first == id; });
-        if (still && h) h(ready);
+    for (auto& entry : copy) {
+        const int id = entry.first;
+        bool still = std::any_of(readyHandlers_.begin(), readyHandlers_.end(), [id](auto& p) { return p.first == id; });
+        if (still && entry.second) entry.second(ready);
     }
 }
 
