@@ -1,5 +1,8 @@
 // Opening the storage file: creation, unusable files moved aside, the in-memory fallback.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <regex>
 
@@ -277,4 +281,71 @@ TEST(StorageOpenTest, AReadableButUnwritableFileIsLoadedAndSavedOnceItCanBe) {
     Storage again;
     ASSERT_EQ(again.Open(db.string()), OpenStatus::Opened);
     EXPECT_EQ(again.Keys().GetInt("current_level"), 8);
+}
+
+// A full disk: the save fails and keeps its batch, the store says why, and the batch gets
+// through once there is room. On a small filesystem of the test's own (a private mount), so it
+// is skipped where mounting is not allowed.
+TEST(StorageOpenTest, AFullDiskKeepsTheBatchAndSavesItWhenThereIsRoom) {
+    fs::path dir = ScratchDir() / "small";
+    fs::create_directories(dir);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(77);
+        const std::string db = (dir / "p.db").string();
+        Storage s;
+        if (s.Open(db) != OpenStatus::Created) _exit(2);
+        s.Keys().SetInt("current_level", 3);
+        if (!s.Keys().Save()) _exit(3);
+        {
+            std::ofstream filler(dir / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size())) {
+            }
+        }
+        s.Keys().SetInt("current_level", 4);
+        for (int i = 0; i < 200; ++i) s.Keys().SetString("pad" + std::to_string(i), std::string(500, 'p'));
+        if (s.Keys().Save()) _exit(4);                                         // no room: refused
+        if (!s.Keys().HasPendingChanges()) _exit(5);                           // kept
+        if (s.SaveProblem().find("full") == std::string::npos) _exit(6);       // and why
+        fs::remove(dir / "filler");
+        if (!s.Keys().Save()) _exit(7);                                        // room again
+        if (!s.SaveProblem().empty()) _exit(8);
+        s.Close();
+        Storage again;
+        const OpenStatus st = again.Open(db);
+        if (st != OpenStatus::Opened || again.Keys().GetInt("current_level") != 4) {
+            std::fprintf(stderr, "reopened: %s, level %lld\n", OpenStatusName(st), static_cast<long long>(again.Keys().GetInt("current_level")));
+            _exit(9);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " failed";
+}
+
+// A folder, or a link to nowhere, where the file should be: left as it is; the game plays on with
+// its progress in memory and says so.
+TEST(StorageOpenTest, AFolderOrADanglingLinkInPlaceOfTheFileIsLeftAlone) {
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "dangling link" : "folder");
+        fs::path dir = ScratchDir();
+        fs::path db = dir / "p.db";
+        if (link) fs::create_symlink(dir / "gone" / "p.db", db);
+        else fs::create_directories(db / "inside");
+        Storage s;
+        EXPECT_EQ(s.Open(db.string()), OpenStatus::InMemory);
+        EXPECT_FALSE(s.SaveProblem().empty());
+        s.Keys().SetInt("current_level", 2);
+        EXPECT_TRUE(s.Keys().Save());
+        s.Close();
+        if (link) EXPECT_TRUE(fs::is_symlink(db) && !fs::exists(dir / "gone"));
+        else EXPECT_TRUE(fs::is_directory(db / "inside"));
+    }
 }
