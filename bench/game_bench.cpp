@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "boss_scene.h"
 #include "box2d_pile.h"
 #include "app/engine_setup.h"
 #include "app/stages.h"
@@ -38,19 +39,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace boss_scene;
 constexpr int kBalls = 300;
 constexpr float kDt = 0.02f;
-constexpr int kSettleSteps = 250;
 constexpr int kMeasureSteps = 150;
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // Bodies, fixtures and contacts (touching / all) of a Box2D world, for telling scenes apart.
 std::string Census(b2World& w) {
@@ -83,179 +75,11 @@ private:
     b2World w_;
 };
 
-// ---- The game, booted headless from the loading stage as the runner does it.
-class Game {
-public:
-    explicit Game(int startLevel, uint32_t seed = 1) {
-        std::string dir = (std::filesystem::temp_directory_path() / "ballmaze-game-bench").string();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        storage.Open(dir + "/progress.db");
-        storage.Keys().SetInt("current_level", startLevel);
-        GameStorage::Install(&storage);
-        PublisherKit::Install(std::make_unique<ScriptedPublisherKit>());
-        engine::Random::Shared().Seed(seed);
-        app::EngineSetup setup;
-        setup.headless = true;
-        app::AddEngineSystems(world, setup);
-        app::RegisterStages(world);
-        world.LoadStageNow("Loading");
-        world.RunFrames(3);
-    }
-    ~Game() {
-        PublisherKit::Install(nullptr);
-        GameStorage::Install(nullptr);
-    }
-    GameManager& gm() { return *GameManager::instance(); }
-    Level* level() { return LevelManager::instance()->CurrentLevel; }
-
-    engine::Storage storage;
-    engine::World world;
-};
-
-int BallsInPlay() {
-    GameManager* gm = GameManager::instance();
-    return gm && gm->BallsPool ? static_cast<int>(gm->BallsPool->TakenCount()) : 0;
-}
-
-// Boss level (11 on a fresh save), play started with a tap, the maze filled to 300 balls taken
-// from the ball pool (so every ball is counted, followed by the camera and capped as in play).
-// `rocking`: the finger, held 4 units from the pivot, rocks the maze at about 1 rad/s as the bot
-// does (2 s each way); otherwise the maze stands still and the pile rests in it.
-class BossScene {
-public:
-    explicit BossScene(bool rocking) : g_(11), rocking_(rocking) {
-        finger_ = g_.world.GetSystem<engine::Finger>();
-        physics_ = g_.world.GetSystem<engine::PhysicsWorld>();
-        app::BotSettings bot;
-        if (!app::WaitForLevelReady(g_.world, bot) || !LevelManager::instance()->isBossLevel) {
-            std::fprintf(stderr, "game bench: level 11 is not a boss level on the main screen\n");
-            std::exit(1);
-        }
-        engine::Vec2 screen = engine::Camera::ScreenSize();
-        engine::Vec2 tap{screen.x * 0.5f, screen.y * 0.4f};
-        finger_->PointerDown(tap);
-        g_.world.RunFrames(1);
-        finger_->PointerUp(tap);
-        g_.world.RunFrames(3);
-        if (!g_.gm().GameStarted) g_.gm().StartPlay();
-
-        LevelLayout* layout = g_.level()->GetNode()->GetComponent<LevelLayout>();
-        maze_ = layout->maze;
-        const float radius = layout->source->maze.spaceRadius;
-        engine::Vec3 pivot = maze_->Position();
-        // A hexagonal lattice over the inside of the maze, clear of its walls, filled from the
-        // bottom; what does not fit waits in a column above the top gap and pours in.
-        std::vector<engine::Vec3> spots;
-        const float pitch = 0.205f;
-        for (int row = -20; row <= 20; ++row)
-            for (int col = -20; col <= 20; ++col) {
-                float x = (static_cast<float>(col) + (row % 2 ? 0.5f : 0.0f)) * pitch;
-                float y = static_cast<float>(row) * pitch * 0.866f;
-                float d = std::sqrt(x * x + y * y);
-                if (d > radius - 0.55f) continue;
-                if (d > 0.8f && d < 1.2f) continue;  // the inner ring
-                spots.push_back(pivot + engine::Vec3(x, y, 0));
-            }
-        std::sort(spots.begin(), spots.end(), [](const engine::Vec3& a, const engine::Vec3& b) { return a.y < b.y; });
-        int need = kBalls - BallsInPlay();
-        for (int i = 0; i < need; ++i) {
-            engine::Vec3 p = i < static_cast<int>(spots.size())
-                                 ? spots[static_cast<size_t>(i)]
-                                 : pivot + engine::Vec3(0.21f * static_cast<float>(i % 7 - 3),
-                                                        radius + 0.3f + 0.21f * static_cast<float>(i / 7), 0);
-            g_.gm().BallsPool->Take(p, engine::Identity(), g_.level()->BallsIn);
-        }
-        cam_ = engine::Camera::Main(g_.world);
-        camY0_ = g_.gm().MainCam->Position().y;
-        while (physics_->Steps() < kSettleSteps) Frame();
-    }
-    ~BossScene() {
-        if (down_) finger_->PointerUp(finger_->ScreenPosition());
-    }
-
-    // Frames at 60 Hz up to and including the next one with a physics step; the time of each.
-    void Step(std::vector<double>* stepFrames, std::vector<double>* otherFrames) {
-        while (true) {
-            int64_t before = physics_->Steps();
-            engine::Quat q = maze_->Rotation();
-            auto s = Clock::now();
-            Frame();
-            double ms = MsSince(s);
-            turned_ += engine::AngleBetween(q, maze_->Rotation());
-            bool stepped = physics_->Steps() > before;
-            if (auto* out = stepped ? stepFrames : otherFrames) out->push_back(ms);
-            if (stepped) {
-                box2dMs_.push_back(physics_->Native().GetProfile().step);
-                return;
-            }
-        }
-    }
-
-    engine::PhysicsWorld& Physics() { return *physics_; }
-    // Box2D's own time inside the steps so far (its profile), ms per step.
-    std::vector<double>& Box2dMs() { return box2dMs_; }
-    double Turned() const { return turned_; }
-    float CameraDrop() { return camY0_ - g_.gm().MainCam->Position().y; }
-    int InMaze() {
-        int n = 0;
-        for (engine::Node* b : g_.gm().BallsPool->Taken())
-            if (Ball* ball = b->GetComponent<Ball>()) n += ball->inMaze;
-        return n;
-    }
-
-private:
-    engine::Vec2 ScreenOf(const engine::Vec3& p) {
-        engine::Vec3 s = cam_->View().WorldToScreen(p);
-        return {s.x, s.y};
-    }
-    void Frame() {
-        if (rocking_) {
-            engine::Vec2 c = ScreenOf(maze_->Position());
-            float px = glm::length(ScreenOf(maze_->Position() + engine::Vec3(4, 0, 0)) - c);
-            legLeft_ -= 1.0 / 60;
-            if (legLeft_ <= 0) {
-                dir_ = -dir_;
-                legLeft_ = 2.0;
-            }
-            if (down_ && finger_->CapturedByUi()) {
-                // Pressed on a control: lift and press again further round, as the bot does.
-                finger_->PointerUp(finger_->ScreenPosition());
-                down_ = false;
-                phase_ += 75;
-            } else {
-                if (down_) phase_ += dir_ * kRad2DegPerSecond / 60.0f;
-                float a = phase_ * engine::kDeg2Rad;
-                engine::Vec2 at = c + px * engine::Vec2(std::sin(a), std::cos(a));
-                if (!down_) finger_->PointerDown(at);
-                else finger_->PointerMove(at);
-                down_ = true;
-            }
-        }
-        g_.world.Frame(1.0f / 60.0f);
-    }
-
-    static constexpr float kRad2DegPerSecond = 57.2958f;
-    Game g_;
-    bool rocking_;
-    engine::Finger* finger_ = nullptr;
-    engine::PhysicsWorld* physics_ = nullptr;
-    engine::Node* maze_ = nullptr;
-    engine::Camera* cam_ = nullptr;
-    float camY0_ = 0;
-    float phase_ = 180;  // finger angle about the pivot, clockwise from screen up
-    double legLeft_ = 1.0;
-    float dir_ = 1;
-    bool down_ = false;
-    double turned_ = 0;
-    std::vector<double> box2dMs_;
-};
-
 void PrintTables() {
     for (bool rocking : {false, true}) {
         RawPile pile(kBalls, rocking);
         std::string rawCensus = Census(pile.World());
-        BossScene scene(rocking);
+        BossScene scene(rocking ? FingerMotion{FingerMotion::Rocking} : FingerMotion{}, kBalls);
         std::string ourCensus = Census(scene.Physics().Native());
         int ballsBefore = BallsInPlay();
         int64_t cont0 = scene.Physics().ContinuousSteps();
@@ -333,7 +157,7 @@ void BM_BossStep(benchmark::State& state) {
     static int mode = -1;
     if (mode != state.range(0)) {
         scene.reset();
-        scene = std::make_unique<BossScene>(state.range(0) != 0);
+        scene = std::make_unique<BossScene>(state.range(0) != 0 ? FingerMotion{FingerMotion::Rocking} : FingerMotion{}, kBalls);
         mode = static_cast<int>(state.range(0));
     }
     for (auto _ : state) scene->Step(nullptr, nullptr);

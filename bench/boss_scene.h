@@ -1,0 +1,230 @@
+// A boss level of the real game, booted headless as the runner does it and filled with balls,
+// for the benchmarks that measure the game on its heaviest scene (bench_game_bench,
+// bench_spin_bench). One scene at a time: the game's singletons are process-wide.
+#pragma once
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/engine_setup.h"
+#include "app/stages.h"
+#include "engine/core/node.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/input/finger.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_components.h"
+#include "engine/storage/storage.h"
+#include "game/balls/ball.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/game_storage.h"
+#include "game/level/level.h"
+#include "game/level/level_builder.h"
+#include "game/level/level_manager.h"
+#include "game/publisher/publisher_kit.h"
+
+namespace boss_scene {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSettleSteps = 250;
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+inline double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// ---- The game, booted headless from the loading stage as the runner does it.
+class Game {
+public:
+    explicit Game(int startLevel, uint32_t seed = 1) {
+        std::string dir = (std::filesystem::temp_directory_path() / "ballmaze-game-bench").string();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        storage.Open(dir + "/progress.db");
+        storage.Keys().SetInt("current_level", startLevel);
+        GameStorage::Install(&storage);
+        PublisherKit::Install(std::make_unique<ScriptedPublisherKit>());
+        engine::Random::Shared().Seed(seed);
+        app::EngineSetup setup;
+        setup.headless = true;
+        app::AddEngineSystems(world, setup);
+        app::RegisterStages(world);
+        world.LoadStageNow("Loading");
+        world.RunFrames(3);
+    }
+    ~Game() {
+        PublisherKit::Install(nullptr);
+        GameStorage::Install(nullptr);
+    }
+    GameManager& gm() { return *GameManager::instance(); }
+    Level* level() { return LevelManager::instance()->CurrentLevel; }
+
+    engine::Storage storage;
+    engine::World world;
+};
+
+inline int BallsInPlay() {
+    GameManager* gm = GameManager::instance();
+    return gm && gm->BallsPool ? static_cast<int>(gm->BallsPool->TakenCount()) : 0;
+}
+
+// How the finger moves in a boss scene: not at all, rocking at about 1 rad/s as the bot does (2 s
+// each way), or spinning one way at a given speed.
+struct FingerMotion {
+    enum Kind { Still, Rocking, Spin } kind = Still;
+    float degPerSecond = 0;  // Spin
+};
+
+// Boss level (11 on a fresh save), play started with a tap, the maze filled to `balls` balls taken
+// from the ball pool (so every ball is counted, followed by the camera and capped as in play),
+// settled with the maze still for `settleSteps` physics steps; from then on the finger, held 4
+// units from the pivot, moves as `motion` says.
+class BossScene {
+public:
+    explicit BossScene(FingerMotion motion, int balls = 300, int settleSteps = kSettleSteps)
+        : g_(11), motion_(motion) {
+        finger_ = g_.world.GetSystem<engine::Finger>();
+        physics_ = g_.world.GetSystem<engine::PhysicsWorld>();
+        app::BotSettings bot;
+        if (!app::WaitForLevelReady(g_.world, bot) || !LevelManager::instance()->isBossLevel) {
+            std::fprintf(stderr, "game bench: level 11 is not a boss level on the main screen\n");
+            std::exit(1);
+        }
+        engine::Vec2 screen = engine::Camera::ScreenSize();
+        engine::Vec2 tap{screen.x * 0.5f, screen.y * 0.4f};
+        finger_->PointerDown(tap);
+        g_.world.RunFrames(1);
+        finger_->PointerUp(tap);
+        g_.world.RunFrames(3);
+        if (!g_.gm().GameStarted) g_.gm().StartPlay();
+
+        LevelLayout* layout = g_.level()->GetNode()->GetComponent<LevelLayout>();
+        maze_ = layout->maze;
+        const float radius = layout->source->maze.spaceRadius;
+        engine::Vec3 pivot = maze_->Position();
+        // A hexagonal lattice over the inside of the maze, clear of its walls, filled from the
+        // bottom; what does not fit waits in a column above the top gap and pours in.
+        std::vector<engine::Vec3> spots;
+        const float pitch = 0.205f;
+        for (int row = -20; row <= 20; ++row)
+            for (int col = -20; col <= 20; ++col) {
+                float x = (static_cast<float>(col) + (row % 2 ? 0.5f : 0.0f)) * pitch;
+                float y = static_cast<float>(row) * pitch * 0.866f;
+                float d = std::sqrt(x * x + y * y);
+                if (d > radius - 0.55f) continue;
+                if (d > 0.8f && d < 1.2f) continue;  // the inner ring
+                spots.push_back(pivot + engine::Vec3(x, y, 0));
+            }
+        std::sort(spots.begin(), spots.end(), [](const engine::Vec3& a, const engine::Vec3& b) { return a.y < b.y; });
+        int need = balls - BallsInPlay();
+        for (int i = 0; i < need; ++i) {
+            engine::Vec3 p = i < static_cast<int>(spots.size())
+                                 ? spots[static_cast<size_t>(i)]
+                                 : pivot + engine::Vec3(0.21f * static_cast<float>(i % 7 - 3),
+                                                        radius + 0.3f + 0.21f * static_cast<float>(i / 7), 0);
+            g_.gm().BallsPool->Take(p, engine::Identity(), g_.level()->BallsIn);
+        }
+        cam_ = engine::Camera::Main(g_.world);
+        camY0_ = g_.gm().MainCam->Position().y;
+        const FingerMotion keep = motion_;
+        motion_ = {};
+        while (physics_->Steps() < settleSteps) Frame();
+        motion_ = keep;
+    }
+    ~BossScene() {
+        if (down_) finger_->PointerUp(finger_->ScreenPosition());
+    }
+
+    // Frames at 60 Hz up to and including the next one with a physics step; the time of each.
+    void Step(std::vector<double>* stepFrames, std::vector<double>* otherFrames) {
+        while (true) {
+            int64_t before = physics_->Steps();
+            engine::Quat q = maze_->Rotation();
+            auto s = Clock::now();
+            Frame();
+            double ms = MsSince(s);
+            turned_ += engine::AngleBetween(q, maze_->Rotation());
+            bool stepped = physics_->Steps() > before;
+            if (auto* out = stepped ? stepFrames : otherFrames) out->push_back(ms);
+            if (stepped) {
+                box2dMs_.push_back(physics_->Native().GetProfile().step);
+                return;
+            }
+        }
+    }
+
+    engine::PhysicsWorld& Physics() { return *physics_; }
+    engine::Node* Maze() { return maze_; }
+    Game& GetGame() { return g_; }
+    // Box2D's own time inside the steps so far (its profile), ms per step.
+    std::vector<double>& Box2dMs() { return box2dMs_; }
+    double Turned() const { return turned_; }
+    float CameraDrop() { return camY0_ - g_.gm().MainCam->Position().y; }
+    int InMaze() {
+        int n = 0;
+        for (engine::Node* b : g_.gm().BallsPool->Taken())
+            if (Ball* ball = b->GetComponent<Ball>()) n += ball->inMaze;
+        return n;
+    }
+
+private:
+    engine::Vec2 ScreenOf(const engine::Vec3& p) {
+        engine::Vec3 s = cam_->View().WorldToScreen(p);
+        return {s.x, s.y};
+    }
+    void Frame() {
+        if (motion_.kind != FingerMotion::Still) {
+            engine::Vec2 c = ScreenOf(maze_->Position());
+            float px = glm::length(ScreenOf(maze_->Position() + engine::Vec3(4, 0, 0)) - c);
+            legLeft_ -= 1.0 / 60;
+            if (legLeft_ <= 0 && motion_.kind == FingerMotion::Rocking) {
+                dir_ = -dir_;
+                legLeft_ = 2.0;
+            }
+            const float speed = motion_.kind == FingerMotion::Spin ? motion_.degPerSecond : kRad2DegPerSecond;
+            if (down_ && finger_->CapturedByUi()) {
+                // Pressed on a control: lift and press again further round, as the bot does.
+                finger_->PointerUp(finger_->ScreenPosition());
+                down_ = false;
+                phase_ += 75;
+            } else {
+                if (down_) phase_ += dir_ * speed / 60.0f;
+                float a = phase_ * engine::kDeg2Rad;
+                engine::Vec2 at = c + px * engine::Vec2(std::sin(a), std::cos(a));
+                if (!down_) finger_->PointerDown(at);
+                else finger_->PointerMove(at);
+                down_ = true;
+            }
+        }
+        g_.world.Frame(1.0f / 60.0f);
+    }
+
+    static constexpr float kRad2DegPerSecond = 57.2958f;
+    Game g_;
+    FingerMotion motion_;
+    engine::Finger* finger_ = nullptr;
+    engine::PhysicsWorld* physics_ = nullptr;
+    engine::Node* maze_ = nullptr;
+    engine::Camera* cam_ = nullptr;
+    float camY0_ = 0;
+    float phase_ = 180;  // finger angle about the pivot, clockwise from screen up
+    double legLeft_ = 1.0;
+    float dir_ = 1;
+    bool down_ = false;
+    double turned_ = 0;
+    std::vector<double> box2dMs_;
+};
+
+} // namespace boss_scene
