@@ -191,13 +191,6 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "ballmaze: cannot create data directory %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
         return 2;
     }
-    // One running game per data directory: a second one would save over the first's progress
-    // with its own older state.
-    DataDirLock lock;
-    if (std::string error; !lock.Acquire(o.dataDir, error)) {
-        std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
-        return 2;
-    }
     // Broken level data stops the game with the file, the field and the reason.
     const char* levelsEnv = std::getenv("BALLMAZE_LEVELS_DIR");
     std::string levelsDir = levelsEnv && *levelsEnv ? levelsEnv : std::string(BALLMAZE_ASSET_DIR) + "/levels";
@@ -229,6 +222,13 @@ int Run(int argc, char** argv) {
                 o.windowHeight = static_cast<int>(it.at.y);
                 break;
             }
+    }
+    // One running game per data directory (a replay has one of its own): a second game would save
+    // over the first's progress with its own older state.
+    DataDirLock lock;
+    if (std::string error; !lock.Acquire(o.dataDir, error)) {
+        std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
+        return 2;
     }
     engine::Storage storage;
     storage.Open(o.dataDir + "/progress.db");
