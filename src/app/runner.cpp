@@ -133,7 +133,7 @@ int RunWindowed(engine::World& world, engine::Window& window, const Options& o) 
         double realDt = std::chrono::duration<double>(now - last).count();
         last = now;
         // Screenshots and benchmarks want the same picture on any machine: fixed steps there.
-        float dt = screenshotMode ? 1.0f / 60.0f : static_cast<float>(std::min(realDt, 0.1));
+        float dt = screenshotMode ? 1.0f / 60.0f : engine::PlayableFrameStep(realDt, world.GetTime().fixedDeltaTime);
         world.Frame(dt, screenshotMode ? dt : realDt);
         uiRenderer.SetOrigin(content.x, content.y);
         uiRenderer.Draw(world, content.width, content.height);

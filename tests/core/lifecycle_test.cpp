@@ -219,3 +219,21 @@ TEST_F(LifecycleTest, TimersRunInDueOrderAndCanCancelFromInside) {
     EXPECT_EQ(fired, (std::vector<int>{2, 1, 1}));
     EXPECT_FALSE(t.Active(periodic));
 }
+
+// A slow machine: however long the drawn frames take, each runs at most two physics steps, and
+// game time falls behind real time instead.
+TEST(FrameStep, ASlowFrameRunsAtMostTwoPhysicsStepsAndGameTimeSlows) {
+    engine::World world;
+    const double realFrames[] = {1.0 / 60, 0.05, 0.1, 0.5, 3.0, 0.03, 0.045};
+    double real = 0;
+    for (double r : realFrames) {
+        const int64_t before = world.GetTime().physicsStepCount;
+        world.Frame(engine::PlayableFrameStep(r), r);
+        real += r;
+        EXPECT_LE(world.GetTime().physicsStepCount - before, 2) << "a frame of " << r << " s";
+    }
+    EXPECT_LT(world.GetTime().time, real * 0.25) << "game time slowed";
+    EXPECT_NEAR(world.GetTime().realtimeSinceStartup, real, 1e-9) << "the clock itself keeps real time";
+    EXPECT_FLOAT_EQ(engine::PlayableFrameStep(1.0 / 60), 1.0f / 60) << "a frame on time is played as it came";
+    EXPECT_FLOAT_EQ(engine::PlayableFrameStep(-1), 0.0f);
+}

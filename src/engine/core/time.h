@@ -24,4 +24,12 @@ struct Time {
     int64_t TickCount() const { return tickStartMs + static_cast<int64_t>(realtimeSinceStartup * 1000.0); }
 };
 
+// The game-time step of a drawn frame that took `realSeconds`: never more than two physics steps
+// worth, so a machine that cannot keep up slows the game down instead of spending ever longer
+// frames catching up (a 0.1 s clamp allowed five steps, and frame rates fell apart).
+inline float PlayableFrameStep(double realSeconds, float fixedStep = Time::kFixedStep) {
+    const double cap = 2.0 * fixedStep;
+    return static_cast<float>(realSeconds < 0 ? 0 : (realSeconds < cap ? realSeconds : cap));
+}
+
 } // namespace engine
