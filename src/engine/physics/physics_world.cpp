@@ -23,6 +23,11 @@ constexpr float kMaxSweepAngle = 0.45f * kPi;
 // A continuous body that moves more than this fraction of its inner radius against a wall in one
 // step asks for the time-of-impact pass.
 constexpr float kContinuousFraction = 0.5f;
+// Fast-moving walls (a maze spun by a quick finger) are stepped in sub-steps that move no wall
+// point more than this; the time-of-impact pass then need not cover the walls' sweep (it cost
+// 10-50 ms a step at 720-1440 degrees/s, with three times the contacts of a maze at rest).
+constexpr float kSubStepWallMove = 0.15f;
+constexpr int kMaxSubSteps = 8;
 
 float WrapPi(float a) {
     a = std::remainder(a, 2.0f * kPi);
@@ -488,7 +493,8 @@ void PhysicsWorld::SyncGeometry(Collider* c, float dt) {
     b->SetLinearVelocity({d.x * inv, d.y * inv});
     b->SetAngularVelocity(da * inv);
     c->moving_ = true;
-    maxWallSpeed_ = std::max(maxWallSpeed_, (dist + std::fabs(da) * c->reach_) * inv);
+    // Volumes push nothing: only solid geometry sweeps over bodies.
+    if (!c->IsTrigger()) maxWallSpeed_ = std::max(maxWallSpeed_, (dist + std::fabs(da) * c->reach_) * inv);
 }
 
 void PhysicsWorld::SyncBody(RigidBody* rb, float dt) {
@@ -586,16 +592,18 @@ void PhysicsWorld::WriteBack(RigidBody* rb) {
     rb->seenVersion_ = n->WorldVersion();
 }
 
-bool PhysicsWorld::NeedContinuous() const {
+bool PhysicsWorld::NeedContinuous(float dt, bool withWalls) const {
     if (policy_ != ContinuousPolicy::WhenNeeded) return policy_ == ContinuousPolicy::Always;
     for (const RigidBody* rb : bodies_) {
         if (rb->detection_ == CollisionDetection::Discrete || rb->type_ != BodyType::Dynamic) continue;
         const b2Body* b = rb->body_;
         if (!b->IsAwake()) continue;
         // Against any wall: the body's full velocity (its own and what its parent lends it) plus
-        // the fastest moving wall point.
-        float rel = Len(b->GetLinearVelocity()) + maxWallSpeed_;
-        if (rel * stepDt_ > kContinuousFraction * rb->innerRadius_) return true;
+        // the fastest moving wall point. Sub-steps already keep the walls' sweep short: then what
+        // counts is the body's motion against the parent that carries it, walls and all.
+        const b2Vec2 v = b->GetLinearVelocity();
+        const float rel = withWalls ? Len(v) + maxWallSpeed_ : Len(v - b2Vec2(rb->carryVel_.x, rb->carryVel_.y));
+        if (rel * dt > kContinuousFraction * rb->innerRadius_) return true;
     }
     return false;
 }
@@ -609,10 +617,13 @@ void PhysicsWorld::PhysicsSolve(World& world, float dt) {
     maxWallSpeed_ = 0;
     for (size_t i = 0; i < geometry_.size(); ++i) SyncGeometry(geometry_[i], dt);
     for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(bodies_[i], dt);
-    lastContinuous_ = NeedContinuous();
+    const int subSteps = std::clamp(static_cast<int>(std::ceil(maxWallSpeed_ * dt / kSubStepWallMove)), 1, kMaxSubSteps);
+    const float subDt = dt / static_cast<float>(subSteps);
+    lastContinuous_ = NeedContinuous(subDt, subSteps == 1);
     continuousSteps_ += lastContinuous_ ? 1 : 0;
+    lastSubSteps_ = subSteps;
     world_->SetContinuousPhysics(lastContinuous_);
-    world_->Step(dt, velocityIterations_, positionIterations_);
+    for (int i = 0; i < subSteps; ++i) world_->Step(subDt, velocityIterations_, positionIterations_);
     ++steps_;
     for (size_t i = 0; i < bodies_.size(); ++i) WriteBack(bodies_[i]);
     Dispatch();

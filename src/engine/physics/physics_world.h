@@ -52,6 +52,8 @@ public:
     // Figures for tests and benchmarks.
     int BodyCount() const;
     bool LastStepContinuous() const { return lastContinuous_; }
+    // Sub-steps of the last step: more than one while walls move fast.
+    int LastSubSteps() const { return lastSubSteps_; }
     int64_t ContinuousSteps() const { return continuousSteps_; }
     int64_t Steps() const { return steps_; }
     b2World& Native() { return *world_; }
@@ -79,7 +81,9 @@ private:
     void SyncGeometry(Collider* c, float dt);
     void SyncBody(RigidBody* rb, float dt);
     void WriteBack(RigidBody* rb);
-    bool NeedContinuous() const;
+    // Whether this step needs the time-of-impact pass: some body moves more than half its radius
+    // in `dt` against a wall (counting the walls' own speed only with `withWalls`).
+    bool NeedContinuous(float dt, bool withWalls) const;
     void Dispatch();
     void Deliver(const Event& e, Collider* self, Collider* other);
     bool Alive(const Collider* c, uint32_t serial) const;
@@ -96,6 +100,7 @@ private:
     bool scanned_ = false;
     bool silent_ = false;           // removing shapes: their end-contacts are not events
     bool lastContinuous_ = false;
+    int lastSubSteps_ = 1;
     bool dispatching_ = false;
     float stepDt_ = 0.02f;
     float maxWallSpeed_ = 0;        // fastest moving geometry point this step
