@@ -40,10 +40,25 @@ void Camera::SetScreenSize(float width, float height) {
 
 Vec2 Camera::ScreenSize() { return g_screen; }
 
+namespace {
+// Every enabled camera of every world, in the order they were enabled.
+std::vector<Camera*>& EnabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+} // namespace
+
+void Camera::OnEnable() { EnabledCameras().push_back(this); }
+
+void Camera::OnDisable() {
+    auto& v = EnabledCameras();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
 Camera* Camera::Main(World& world) {
     Camera* best = nullptr;
-    for (Camera* c : world.FindComponents<Camera>())
-        if (c->ActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
+    for (Camera* c : EnabledCameras())
+        if (&c->GetWorld() == &world && c->ActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
     return best;
 }
 

@@ -34,8 +34,13 @@ public:
     // keep the 1080 x 1920 reference unless told otherwise.
     static void SetScreenSize(float width, float height);
     static Vec2 ScreenSize();
-    // The active camera with the lowest depth (the game's main camera), or null.
+    // The active camera with the lowest depth (the game's main camera), or null. Kept in a list
+    // of enabled cameras: it is asked several times a frame, and a walk of the tree each time
+    // cost an eighth of a headless frame.
     static Camera* Main(World& world);
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class MeshRenderer : public Component {
