@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <random>
 
@@ -620,6 +621,32 @@ engine::Image* Picture(engine::World& w, const std::string& name, Node* parent, 
     return img;
 }
 
+// A picture drawn the first time it is shown: the shop's skin pictures took half of a headless
+// start-up, for a screen most runs never open.
+class PictureOnFirstShow : public engine::Component {
+public:
+    engine::Image* image = nullptr;
+    int width = 0, height = 0;
+    std::function<std::vector<uint8_t>()> draw;
+    void OnEnable() override {
+        if (!draw || !image) return;
+        image->SetPixels(width, height, draw());
+        draw = nullptr;
+    }
+};
+
+engine::Image* LazyPicture(engine::World& w, const std::string& name, Node* parent, const Vec2& pos, const Vec2& size,
+                           int pw, int ph, std::function<std::vector<uint8_t>()> draw) {
+    engine::Image* img = style::Deco(w, name, parent, engine::UiShape::Rect, style::kWhite, pos, size);
+    auto* lazy = img->GetNode()->AddComponent<PictureOnFirstShow>();
+    lazy->image = img;
+    lazy->width = pw;
+    lazy->height = ph;
+    lazy->draw = std::move(draw);
+    if (img->GetNode()->ActiveInTree()) lazy->OnEnable();
+    return img;
+}
+
 // The colours a skin's balls come in; skins on the theme's colours show the original set.
 std::vector<Color> SkinColors(const SkinBallItem* skin) {
     std::vector<Color> colors;
@@ -689,7 +716,8 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
             const SkinBallItem* skin = skins ? skins->GetBall(name) : nullptr;
             int index = skin ? static_cast<int>(skin - skins->Balls.data()) : static_cast<int>(i);
             constexpr int kPx = 200;
-            Picture(w, "Ball", tile, {0, 45}, kBallPictureSize, kPx, kPx, BallPicture(SkinColors(skin), index % 3, kPx));
+            LazyPicture(w, "Ball", tile, {0, 45}, kBallPictureSize, kPx, kPx,
+                        [colors = SkinColors(skin), style = index % 3] { return BallPicture(colors, style, kPx); });
             style::Label(w, "Name", tile, name, style::kSmallSize, {0, -150}, {270, 60});
 
             engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
