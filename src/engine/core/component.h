@@ -40,8 +40,9 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update(float /*dt*/) {}
-    virtual void PhysicsStep(float /*dt*/) {}
+    // The base hooks do nothing, and say so: the world then stops calling them on this component.
+    virtual void Update(float /*dt*/) { noUpdate_ = true; }
+    virtual void PhysicsStep(float /*dt*/) { noPhysicsStep_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -62,6 +63,9 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed_ = false;
     size_t regIndex_ = 0;
+    // Places in the world's lists of components its Update and PhysicsStep phases call.
+    size_t updateIndex_ = 0, physicsIndex_ = 0;
+    bool noUpdate_ = false, noPhysicsStep_ = false;
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };
 

@@ -133,13 +133,30 @@ void World::UnloadCurrentStage() {
 void World::Register(Component* c) {
     c->regIndex_ = components_.size();
     components_.push_back(c);
+    c->updateIndex_ = updaters_.size();
+    updaters_.push_back(c);
+    c->physicsIndex_ = physicsSteppers_.size();
+    physicsSteppers_.push_back(c);
 }
 
-void World::Unregister(Component* c) {
-    if (c->regIndex_ < components_.size() && components_[c->regIndex_] == c) {
-        components_[c->regIndex_] = nullptr;
-        componentsHaveHoles_ = true;
+namespace {
+void Clear(std::vector<Component*>& list, size_t index, const Component* c, bool& holes) {
+    if (index < list.size() && list[index] == c) {
+        list[index] = nullptr;
+        holes = true;
     }
+}
+
+template <typename SetIndex> void Compact(std::vector<Component*>& list, SetIndex set) {
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    for (size_t i = 0; i < list.size(); ++i) set(list[i], i);
+}
+} // namespace
+
+void World::Unregister(Component* c) {
+    Clear(components_, c->regIndex_, c, componentsHaveHoles_);
+    Clear(updaters_, c->updateIndex_, c, componentsHaveHoles_);
+    Clear(physicsSteppers_, c->physicsIndex_, c, componentsHaveHoles_);
 }
 
 void World::DestroyNow(Node* n) {
@@ -221,8 +238,9 @@ void World::FlushDestroyed() {
         for (Node* n : tops) DestroyNow(n);
     }
     if (componentsHaveHoles_) {
-        components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
-        for (size_t i = 0; i < components_.size(); ++i) components_[i]->regIndex_ = i;
+        Compact(components_, [](Component* c, size_t i) { c->regIndex_ = i; });
+        Compact(updaters_, [](Component* c, size_t i) { c->updateIndex_ = i; });
+        Compact(physicsSteppers_, [](Component* c, size_t i) { c->physicsIndex_ = i; });
         componentsHaveHoles_ = false;
     }
 }
@@ -237,12 +255,16 @@ void World::CallStartIfNeeded(Component* c) {
 void World::DoPhysicsStep(float dt) {
     time_.inPhysicsStep = true;
     time_.deltaTime = dt;
-    size_t n = components_.size();
+    size_t n = physicsSteppers_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = physicsSteppers_[i];
         if (!c || !c->ActiveAndEnabled()) continue;
         CallStartIfNeeded(c);
         if (c->ActiveAndEnabled()) c->PhysicsStep(dt);
+        if (c->noPhysicsStep_ && physicsSteppers_[i] == c) {
+            physicsSteppers_[i] = nullptr;
+            componentsHaveHoles_ = true;
+        }
     }
     for (auto& s : systems_) s->PhysicsSolve(*this, dt);
     ++time_.physicsStepCount;
@@ -274,12 +296,16 @@ void World::Frame(float dt, double realDt) {
         }
     }
 
-    size_t n = components_.size();
+    size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = updaters_[i];
         if (!c || !c->ActiveAndEnabled()) continue;
         CallStartIfNeeded(c);
         if (c->ActiveAndEnabled()) c->Update(dt);
+        if (c->noUpdate_ && updaters_[i] == c) {
+            updaters_[i] = nullptr;
+            componentsHaveHoles_ = true;
+        }
     }
 
     timers_.Advance(time_.time);

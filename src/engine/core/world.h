@@ -135,6 +135,9 @@ private:
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<Node*> rootView_;
     std::vector<Component*> components_;
+    // The components each phase still calls: one without its own Update or PhysicsStep leaves
+    // that phase's list after its first call (a frame touched ~1,550 components three times).
+    std::vector<Component*> updaters_, physicsSteppers_;
     bool componentsHaveHoles_ = false;
     std::vector<Node*> pendingNodes_;
     std::vector<Component*> pendingComponents_;
