@@ -3,6 +3,7 @@
 // bench_spin_bench). One scene at a time: the game's singletons are process-wide.
 #pragma once
 #include <box2d/box2d.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,7 +50,8 @@ inline double MsSince(Clock::time_point t) { return std::chrono::duration<double
 class Game {
 public:
     explicit Game(int startLevel, uint32_t seed = 1) {
-        std::string dir = (std::filesystem::temp_directory_path() / "ballmaze-game-bench").string();
+        // One directory per process: two benchmarks may run side by side.
+        std::string dir = (std::filesystem::temp_directory_path() / ("ballmaze-game-bench-" + std::to_string(getpid()))).string();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         storage.Open(dir + "/progress.db");
