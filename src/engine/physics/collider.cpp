@@ -32,21 +32,25 @@ void Collider::OnDisable() {
 void Collider::SetTrigger(bool trigger) {
     trigger_ = trigger;
     for (auto* f : fixtures_) f->SetSensor(trigger);
+    for (auto* f : frameFixtures_) f->SetSensor(trigger);
 }
 
 void Collider::SetFriction(float f) {
     friction_ = f;
     for (auto* x : fixtures_) x->SetFriction(f);
+    for (auto* x : frameFixtures_) x->SetFriction(f);
 }
 
 void Collider::SetRestitution(float r) {
     restitution_ = r;
     for (auto* x : fixtures_) x->SetRestitution(r);
+    for (auto* x : frameFixtures_) x->SetRestitution(r);
 }
 
 void Collider::SetDensity(float d) {
     density_ = d;
     for (auto* x : fixtures_) x->SetDensity(d);
+    for (auto* x : frameFixtures_) x->SetDensity(d);
     if (!fixtures_.empty()) fixtures_.front()->GetBody()->ResetMassData();
 }
 

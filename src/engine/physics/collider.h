@@ -16,6 +16,7 @@ namespace engine {
 class PhysicsWorld;
 class RigidBody;
 class Collider;
+struct PhysicsFrameSpace;
 
 // How often a collider touches another one made of several pieces (an edge chain).
 struct ColliderTouch {
@@ -93,6 +94,13 @@ private:
     bool moving_ = false;             // own body carries a velocity this step
     size_t index_ = 0;                // slot in the PhysicsWorld's geometry list
     std::vector<ColliderTouch> touches_;
+    // Geometry under a moving frame also stands, still, in the frame's own world.
+    PhysicsFrameSpace* frame_ = nullptr;
+    b2Body* frameBody_ = nullptr;
+    std::vector<b2Fixture*> frameFixtures_;
+    uint32_t frameSeenVersion_ = 0;
+    bool frameMoving_ = false;
+    size_t frameIndex_ = 0;
 };
 
 class CircleCollider : public Collider {

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_frame.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine {
@@ -41,6 +42,17 @@ Vec2 PlaneScale(const Node* n) {
     return {std::fabs(s.x), std::fabs(s.y)};
 }
 float Len(const b2Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+bool NearDynamic(const b2Body* b) {
+    for (const b2ContactEdge* e = b->GetContactList(); e; e = e->next)
+        if (e->other->GetType() == b2_dynamicBody && !e->contact->GetFixtureA()->IsSensor() &&
+            !e->contact->GetFixtureB()->IsSensor())
+            return true;
+    return false;
+}
+Vec2 Rot(const Vec2& v, float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
 Collider* ColliderOf(const b2Fixture* f) {
     return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
@@ -52,6 +64,13 @@ void AddPoint(std::vector<b2Vec2>& out, const b2Vec2& p) {
 }
 
 } // namespace
+
+PhysicsFrameSpace::~PhysicsFrameSpace() = default;
+Vec2 PhysicsFrameSpace::LiveOrigin() const {
+    Vec3 p = node->Position();
+    return {p.x, p.y};
+}
+float PhysicsFrameSpace::LiveTwist() const { return TwistZ(node->Rotation()); }
 
 bool PhysicsCanBuildPolygon(const std::vector<Vec2>& points, const char** why) {
     auto fail = [why](const char* w) {
@@ -107,6 +126,8 @@ public:
         Collider* b = ColliderOf(contact->GetFixtureB());
         bool sensor = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
         if (Counted(a, b) && ++Find(a, b)->count > 1) return;
+        // Found again after its body moved between worlds: the game saw this touch already.
+        if (w_->SwallowHeld(a, b)) return;
         w_->events_.push_back({sensor ? Event::TriggerEnter : Event::CollisionEnter, a, b, a->serial_, b->serial_});
     }
 
@@ -166,6 +187,9 @@ PhysicsWorld::~PhysicsWorld() {
     for (auto* c : geometry_) {
         c->ownBody_ = nullptr;
         c->fixtures_.clear();
+        c->frameBody_ = nullptr;
+        c->frameFixtures_.clear();
+        c->frame_ = nullptr;
         c->physics_ = nullptr;
     }
     for (auto* rb : bodies_) {
@@ -176,7 +200,13 @@ PhysicsWorld::~PhysicsWorld() {
                 c->physics_ = nullptr;
             }
         rb->body_ = nullptr;
+        rb->frame_ = nullptr;
+        rb->held_.clear();
         rb->physics_ = nullptr;
+    }
+    for (auto& f : frames_) {
+        f->owner->physics_ = nullptr;
+        f->world->SetContactListener(nullptr);
     }
     world_->SetContactListener(nullptr);
 }
@@ -191,6 +221,11 @@ void PhysicsWorld::SetIterations(int velocity, int position) {
     positionIterations_ = std::max(1, position);
 }
 int PhysicsWorld::BodyCount() const { return world_->GetBodyCount(); }
+int PhysicsWorld::FrameBodyCount() const {
+    int n = 0;
+    for (const RigidBody* rb : bodies_) n += rb->frame_ != nullptr;
+    return n;
+}
 
 // ---- life of bodies and shapes -------------------------------------------------------------
 
@@ -295,6 +330,15 @@ void PhysicsWorld::DestroyFixtures(Collider* c) {
 // A new scale or shape: circles and polygons change in place, so their contacts (and the
 // volumes a body is in) stay; chains are rebuilt.
 void PhysicsWorld::Reshape(Collider* c) {
+    ReshapeOwn(c);
+    // The still copy in a frame is rebuilt whole (a rare change: a scaled wall).
+    if (Frame* f = c->frame_) {
+        RemoveFrameCopy(c);
+        AddFrameCopy(c, f);
+    }
+}
+
+void PhysicsWorld::ReshapeOwn(Collider* c) {
     b2Body* body = c->ownBody_ ? c->ownBody_ : (c->attached_ ? c->attached_->body_ : nullptr);
     if (!body) return;
     if (c->fixtures_.size() == 1 && c->shape_ != ColliderShape::EdgeChain) {
@@ -358,10 +402,12 @@ void PhysicsWorld::Enter(Collider* c) {
     BuildFixtures(c, c->ownBody_);
     c->index_ = geometry_.size();
     geometry_.push_back(c);
+    if (Frame* f = FrameOf(n)) AddFrameCopy(c, f);
 }
 
 void PhysicsWorld::Leave(Collider* c) {
     if (c->ownBody_) {
+        RemoveFrameCopy(c);
         silent_ = true;
         world_->DestroyBody(c->ownBody_);
         silent_ = false;
@@ -382,26 +428,34 @@ void PhysicsWorld::Leave(Collider* c) {
     c->fixtures_.clear();
 }
 
-void PhysicsWorld::Enter(RigidBody* rb) {
-    if (rb->body_) return;
-    rb->physics_ = this;
+void PhysicsWorld::CreateBody(RigidBody* rb, const Vec2& velocity, float angularVelocity) {
     Node* n = rb->GetNode();
     Vec3 p = n->Position();
     Quat q = n->Rotation();
     float a = TwistZ(q);
+    Vec2 at{p.x, p.y}, v = velocity;
+    float angle = a;
+    b2World* w = world_.get();
+    if (Frame* f = rb->frame_) {
+        const float t = f->LiveTwist();
+        at = Rot(at - f->LiveOrigin(), -t);
+        v = Rot(v, -t);
+        angle = a - t;
+        w = f->world.get();
+    }
     b2BodyDef def;
     def.type = rb->type_ == BodyType::Dynamic ? b2_dynamicBody : b2_kinematicBody;
-    def.position.Set(p.x, p.y);
-    def.angle = a;
-    def.linearVelocity.Set(rb->pendingVel_.x, rb->pendingVel_.y);
-    def.angularVelocity = rb->pendingAngVel_ * kDeg2Rad;
+    def.position.Set(at.x, at.y);
+    def.angle = angle;
+    def.linearVelocity.Set(v.x, v.y);
+    def.angularVelocity = angularVelocity * kDeg2Rad;
     def.gravityScale = rb->gravity_ ? 1.0f : 0.0f;
     def.bullet = rb->detection_ == CollisionDetection::ContinuousDynamic;
     def.fixedRotation = rb->fixedRotation_;
     def.linearDamping = rb->linearDamping_;
     def.angularDamping = rb->angularDamping_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(rb);
-    rb->body_ = world_->CreateBody(&def);
+    rb->body_ = w->CreateBody(&def);
     rb->swing_ = glm::normalize(RotZ(-a) * q);
     rb->z_ = p.z;
     rb->scale_ = PlaneScale(n);
@@ -411,6 +465,14 @@ void PhysicsWorld::Enter(RigidBody* rb) {
     rb->writtenLocalRot_ = n->LocalRotation();
     rb->carryVel_ = {0, 0};
     rb->carryAngVel_ = 0;
+}
+
+void PhysicsWorld::Enter(RigidBody* rb) {
+    if (rb->body_) return;
+    rb->physics_ = this;
+    Node* n = rb->GetNode();
+    rb->frame_ = FrameOf(n->Parent());
+    CreateBody(rb, rb->pendingVel_, rb->pendingAngVel_);
     rb->index_ = bodies_.size();
     bodies_.push_back(rb);
     // Colliders of this node that entered first as static geometry move onto the body.
@@ -432,10 +494,12 @@ void PhysicsWorld::Leave(RigidBody* rb) {
             c->fixtures_.clear();  // go with the body
             c->attached_ = nullptr;
         }
+    DropHeld(rb);
     silent_ = true;
-    world_->DestroyBody(rb->body_);
+    rb->body_->GetWorld()->DestroyBody(rb->body_);
     silent_ = false;
     rb->body_ = nullptr;
+    rb->frame_ = nullptr;
     rb->pendingVel_ = {0, 0};
     rb->pendingAngVel_ = 0;
     bodies_[rb->index_] = bodies_.back();
@@ -449,6 +513,11 @@ void PhysicsWorld::Leave(RigidBody* rb) {
 void PhysicsWorld::ScanExisting(World& world) {
     scanned_ = true;
     const auto& comps = world.RegisteredComponents();
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (auto* f = dynamic_cast<PhysicsFrame*>(comps[i]); f && f->ActiveAndEnabled() && !f->physics_) {
+            f->physics_ = this;
+            AddFrame(f);
+        }
     for (size_t i = 0; i < comps.size(); ++i)
         if (auto* rb = dynamic_cast<RigidBody*>(comps[i]); rb && rb->ActiveAndEnabled()) Enter(rb);
     for (size_t i = 0; i < comps.size(); ++i)
@@ -494,7 +563,10 @@ void PhysicsWorld::SyncGeometry(Collider* c, float dt) {
     b->SetAngularVelocity(da * inv);
     c->moving_ = true;
     // Volumes push nothing: only solid geometry sweeps over bodies.
-    if (!c->IsTrigger()) maxWallSpeed_ = std::max(maxWallSpeed_, (dist + std::fabs(da) * c->reach_) * inv);
+    // Only a wall with a moving body near it (a contact, touching or not: their boxes overlap)
+    // needs its sweep cut into sub-steps; a maze whose balls are all solved in its own frame
+    // sweeps nothing.
+    if (!c->IsTrigger() && NearDynamic(b)) maxWallSpeed_ = std::max(maxWallSpeed_, (dist + std::fabs(da) * c->reach_) * inv);
 }
 
 void PhysicsWorld::SyncBody(RigidBody* rb, float dt) {
@@ -503,8 +575,20 @@ void PhysicsWorld::SyncBody(RigidBody* rb, float dt) {
     Node* n = rb->GetNode();
     b2Body* b = rb->body_;
     rb->awakeBefore_ = b->IsAwake();
-    if (n->WorldVersion() == rb->seenVersion_) return;
     Node* parent = n->Parent();
+    // A new parent may keep the world pose (and the version): look at it first.
+    if (parent != rb->seenParent_ && !frames_.empty()) {
+        Frame* f = FrameOf(parent);
+        if (f != rb->frame_) {
+            MoveBody(rb, f);
+            return;
+        }
+    }
+    if (n->WorldVersion() == rb->seenVersion_) return;
+    if (rb->frame_) {
+        SyncFrameBody(rb);
+        return;
+    }
     Vec3 p = n->Position();
     Quat q = n->Rotation();
     float a = TwistZ(q);
@@ -584,7 +668,13 @@ void PhysicsWorld::WriteBack(RigidBody* rb) {
     if (!awake && !rb->awakeBefore_) return;
     Node* n = rb->GetNode();
     const b2Vec2& p = b->GetPosition();
-    n->SetPositionAndRotation(Vec3(p.x, p.y, rb->z_), RotZ(b->GetAngle()) * rb->swing_);
+    if (const Frame* f = rb->frame_) {
+        // Back from the frame's coordinates (the node follows the frame by its parents anyway).
+        Vec2 at = f->origin + Rot({p.x, p.y}, f->twist);
+        n->SetPositionAndRotation(Vec3(at.x, at.y, rb->z_), RotZ(b->GetAngle() + f->twist) * rb->swing_);
+    } else {
+        n->SetPositionAndRotation(Vec3(p.x, p.y, rb->z_), RotZ(b->GetAngle()) * rb->swing_);
+    }
     (void)n->WorldMatrix();  // settle the cache so the next change bumps the version
     rb->seenParent_ = n->Parent();
     rb->writtenLocalPos_ = n->LocalPosition();
@@ -592,9 +682,10 @@ void PhysicsWorld::WriteBack(RigidBody* rb) {
     rb->seenVersion_ = n->WorldVersion();
 }
 
-bool PhysicsWorld::NeedContinuous(float dt, bool withWalls) const {
+bool PhysicsWorld::NeedContinuous(const Frame* frame, float dt, bool withWalls, float wallSpeed) const {
     if (policy_ != ContinuousPolicy::WhenNeeded) return policy_ == ContinuousPolicy::Always;
     for (const RigidBody* rb : bodies_) {
+        if (rb->frame_ != frame) continue;
         if (rb->detection_ == CollisionDetection::Discrete || rb->type_ != BodyType::Dynamic) continue;
         const b2Body* b = rb->body_;
         if (!b->IsAwake()) continue;
@@ -602,7 +693,7 @@ bool PhysicsWorld::NeedContinuous(float dt, bool withWalls) const {
         // the fastest moving wall point. Sub-steps already keep the walls' sweep short: then what
         // counts is the body's motion against the parent that carries it, walls and all.
         const b2Vec2 v = b->GetLinearVelocity();
-        const float rel = withWalls ? Len(v) + maxWallSpeed_ : Len(v - b2Vec2(rb->carryVel_.x, rb->carryVel_.y));
+        const float rel = withWalls ? Len(v) + wallSpeed : Len(v - b2Vec2(rb->carryVel_.x, rb->carryVel_.y));
         if (rel * dt > kContinuousFraction * rb->innerRadius_) return true;
     }
     return false;
@@ -610,23 +701,349 @@ bool PhysicsWorld::NeedContinuous(float dt, bool withWalls) const {
 
 // ---- the step ------------------------------------------------------------------------------
 
+int PhysicsWorld::SubSteps(float wallSpeed, float dt) {
+    return std::clamp(static_cast<int>(std::ceil(wallSpeed * dt / kSubStepWallMove)), 1, kMaxSubSteps);
+}
+
+int PhysicsWorld::StepWorld(b2World& w, const Frame* frame, float dt, float wallSpeed, bool& continuous) {
+    const int subSteps = SubSteps(wallSpeed, dt);
+    const float subDt = dt / static_cast<float>(subSteps);
+    continuous = NeedContinuous(frame, subDt, subSteps == 1, wallSpeed);
+    w.SetContinuousPhysics(continuous);
+    for (int i = 0; i < subSteps; ++i) w.Step(subDt, velocityIterations_, positionIterations_);
+    return subSteps;
+}
+
 void PhysicsWorld::PhysicsSolve(World& world, float dt) {
     if (!scanned_) ScanExisting(world);
     if (dt <= 0) return;
     stepDt_ = dt;
     maxWallSpeed_ = 0;
+    for (auto& f : frames_) {
+        PoseFrame(*f);
+        // The step is solved where the frame stood when it began, as the world's own solve does
+        // with carried bodies: gravity in those axes.
+        Vec2 g = Rot(Gravity(), -(f->lastTwist + 0.5f * WrapPi(f->twist - f->lastTwist)));
+        f->world->SetGravity({g.x, g.y});
+    }
     for (size_t i = 0; i < geometry_.size(); ++i) SyncGeometry(geometry_[i], dt);
+    for (auto& f : frames_)
+        for (size_t i = 0; i < f->geometry.size(); ++i) SyncFrameCopy(f->geometry[i], dt);
     for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(bodies_[i], dt);
-    const int subSteps = std::clamp(static_cast<int>(std::ceil(maxWallSpeed_ * dt / kSubStepWallMove)), 1, kMaxSubSteps);
-    const float subDt = dt / static_cast<float>(subSteps);
-    lastContinuous_ = NeedContinuous(subDt, subSteps == 1);
+    bool continuous = false;
+    lastSubSteps_ = StepWorld(*world_, nullptr, dt, maxWallSpeed_, continuous);
+    for (auto& f : frames_) {
+        TurnFrameVelocities(*f);
+        LendFrameMotion(*f, dt, SubSteps(f->maxWallSpeed, dt));
+        bool c = false;
+        StepWorld(*f->world, f.get(), dt, f->maxWallSpeed, c);
+        continuous = continuous || c;
+    }
+    lastContinuous_ = continuous;
     continuousSteps_ += lastContinuous_ ? 1 : 0;
-    lastSubSteps_ = subSteps;
-    world_->SetContinuousPhysics(lastContinuous_);
-    for (int i = 0; i < subSteps; ++i) world_->Step(subDt, velocityIterations_, positionIterations_);
     ++steps_;
     for (size_t i = 0; i < bodies_.size(); ++i) WriteBack(bodies_[i]);
+    for (size_t i = 0; i < holders_.size();) {
+        RigidBody* rb = holders_[i];
+        if (rb->moved_) SettleHeld(rb);
+        if (i < holders_.size() && holders_[i] == rb) ++i;  // settled bodies leave the list
+    }
     Dispatch();
+}
+
+// ---- moving frames ---------------------------------------------------------------------------
+
+PhysicsWorld::Frame* PhysicsWorld::FrameOf(const Node* n) const {
+    if (frames_.empty()) return nullptr;
+    for (; n; n = n->Parent())
+        for (const auto& f : frames_)
+            if (f->node == n) return f.get();
+    return nullptr;
+}
+
+void PhysicsWorld::PoseFrame(Frame& f) {
+    const float t = f.LiveTwist();
+    const Vec2 o = f.LiveOrigin();
+    f.lastTwist = f.posed ? f.twist : t;
+    f.lastOrigin = f.posed ? f.origin : o;
+    f.twist = t;
+    f.origin = o;
+    f.posed = true;
+    f.maxWallSpeed = 0;
+}
+
+// What the world's own solve does to a carried body while its parent moves, done here to the
+// frame's bodies: damping acts on the motion the frame lends (air drag is the world's, not the
+// maze's), and a moving frame wakes what sleeps in it, as moving walls would.
+void PhysicsWorld::LendFrameMotion(Frame& f, float dt, int subSteps) {
+    const float turn = WrapPi(f.twist - f.lastTwist);
+    if (std::fabs(turn) < 1e-6f && glm::length(f.origin - f.lastOrigin) < 1e-7f) return;
+    const float inv = 1.0f / dt;
+    const float h = dt / static_cast<float>(subSteps);
+    for (RigidBody* rb : bodies_) {
+        if (rb->frame_ != &f || rb->type_ != BodyType::Dynamic) continue;
+        b2Body* b = rb->body_;
+        // Box2D damps v by 1 / (1 + h c) each sub-step; lending the carry first and taking it off
+        // after damps the carry away too, which is lending x = -((1 + h c)^n - 1) carry.
+        if (rb->linearDamping_ > 0) {
+            const b2Vec2 c = b->GetWorldCenter();
+            const Vec2 at{c.x, c.y};
+            const Vec2 was = f.lastOrigin + Rot(at, f.lastTwist);
+            const Vec2 now = f.origin + Rot(at, f.twist);
+            const Vec2 carry = Rot((now - was) * inv, -f.twist);
+            const Vec2 x = carry * -(std::pow(1.0f + h * rb->linearDamping_, static_cast<float>(subSteps)) - 1.0f);
+            b->SetLinearVelocity(b->GetLinearVelocity() + b2Vec2(x.x, x.y));
+        }
+        if (rb->angularDamping_ > 0)
+            b->SetAngularVelocity(b->GetAngularVelocity() -
+                                  turn * inv * (std::pow(1.0f + h * rb->angularDamping_, static_cast<float>(subSteps)) - 1.0f));
+        b->SetAwake(true);
+    }
+}
+
+// A carried body's velocity stays in world axes: after the step, in the axes of the frame where
+// it now stands, it is turned back by the frame's turn.
+void PhysicsWorld::TurnFrameVelocities(Frame& f) {
+    const float turn = WrapPi(f.twist - f.lastTwist);
+    if (std::fabs(turn) < 1e-6f) return;
+    for (RigidBody* rb : bodies_) {
+        if (rb->frame_ != &f || rb->type_ != BodyType::Dynamic) continue;
+        b2Body* b = rb->body_;
+        const b2Vec2 v = b->GetLinearVelocity();
+        const Vec2 back = Rot({v.x, v.y}, -turn);
+        b->SetLinearVelocity({back.x, back.y});
+    }
+}
+
+void PhysicsWorld::AddFrame(PhysicsFrame* pf) {
+    for (auto& f : frames_)
+        if (f->owner == pf) return;
+    auto f = std::make_unique<Frame>();
+    f->owner = pf;
+    f->node = pf->GetNode();
+    f->world = std::make_unique<b2World>(world_->GetGravity());
+    f->listener = std::make_unique<Listener>(this);
+    f->world->SetContactListener(f->listener.get());
+    Frame* raw = f.get();
+    frames_.push_back(std::move(f));
+    // What is already under the node joins it: geometry gets a still copy (an inner frame's
+    // geometry stays with the inner one), carried bodies move over.
+    for (size_t i = 0; i < geometry_.size(); ++i) {
+        Collider* c = geometry_[i];
+        if (FrameOf(c->GetNode()) != raw) continue;
+        RemoveFrameCopy(c);
+        AddFrameCopy(c, raw);
+    }
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        if (FrameOf(bodies_[i]->GetNode()->Parent()) == raw) MoveBody(bodies_[i], raw);
+}
+
+void PhysicsWorld::RemoveFrame(PhysicsFrame* pf) {
+    auto it = std::find_if(frames_.begin(), frames_.end(), [pf](const auto& f) { return f->owner == pf; });
+    if (it == frames_.end()) return;
+    std::unique_ptr<Frame> gone = std::move(*it);
+    frames_.erase(it);
+    Frame* f = gone.get();
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        if (bodies_[i]->frame_ == f) MoveBody(bodies_[i], FrameOf(bodies_[i]->GetNode()->Parent()));
+    while (!f->geometry.empty()) RemoveFrameCopy(f->geometry.back());
+    for (size_t i = 0; i < geometry_.size(); ++i)
+        if (!geometry_[i]->frame_)
+            if (Frame* outer = FrameOf(geometry_[i]->GetNode())) AddFrameCopy(geometry_[i], outer);
+    f->world->SetContactListener(nullptr);
+}
+
+void PhysicsWorld::AddFrameCopy(Collider* c, Frame* f) {
+    Node* n = c->GetNode();
+    Vec3 p = n->Position();
+    const float t = f->LiveTwist();
+    Vec2 at = Rot(Vec2{p.x, p.y} - f->LiveOrigin(), -t);
+    b2BodyDef def;
+    def.type = b2_kinematicBody;
+    def.position.Set(at.x, at.y);
+    def.angle = TwistZ(n->Rotation()) - t;
+    c->frameBody_ = f->world->CreateBody(&def);
+    c->frame_ = f;
+    c->frameSeenVersion_ = n->WorldVersion();
+    c->frameMoving_ = false;
+    std::swap(c->fixtures_, c->frameFixtures_);
+    BuildFixtures(c, c->frameBody_);
+    std::swap(c->fixtures_, c->frameFixtures_);
+    c->frameIndex_ = f->geometry.size();
+    f->geometry.push_back(c);
+}
+
+void PhysicsWorld::RemoveFrameCopy(Collider* c) {
+    Frame* f = c->frame_;
+    if (!f) return;
+    silent_ = true;
+    f->world->DestroyBody(c->frameBody_);
+    silent_ = false;
+    c->frameBody_ = nullptr;
+    c->frameFixtures_.clear();
+    f->geometry[c->frameIndex_] = f->geometry.back();
+    f->geometry[c->frameIndex_]->frameIndex_ = c->frameIndex_;
+    f->geometry.pop_back();
+    c->frame_ = nullptr;
+}
+
+// Geometry under the frame that moves against it (rare: walls stand still in their maze) moves
+// in the frame's world as geometry does in the world's own.
+void PhysicsWorld::SyncFrameCopy(Collider* c, float dt) {
+    Node* n = c->GetNode();
+    b2Body* b = c->frameBody_;
+    Frame* f = c->frame_;
+    auto stop = [&] {
+        if (!c->frameMoving_) return;
+        b->SetLinearVelocity({0, 0});
+        b->SetAngularVelocity(0);
+        c->frameMoving_ = false;
+    };
+    if (n->WorldVersion() == c->frameSeenVersion_) {
+        stop();
+        return;
+    }
+    c->frameSeenVersion_ = n->WorldVersion();
+    Vec3 p = n->Position();
+    Vec2 at = Rot(Vec2{p.x, p.y} - f->origin, -f->twist);
+    b2Vec2 d(at.x - b->GetPosition().x, at.y - b->GetPosition().y);
+    float da = WrapPi(TwistZ(n->Rotation()) - f->twist - b->GetAngle());
+    float dist = Len(d);
+    // Below this it is the rounding of turning there and back, not motion.
+    if (dist < 1e-5f && std::fabs(da) < 1e-5f) {
+        stop();
+        return;
+    }
+    if (dist > kMaxSweep || std::fabs(da) > kMaxSweepAngle) {
+        stop();
+        b->SetTransform({at.x, at.y}, b->GetAngle() + da);
+        b->SetAwake(true);
+        return;
+    }
+    float inv = 1.0f / dt;
+    b->SetLinearVelocity({d.x * inv, d.y * inv});
+    b->SetAngularVelocity(da * inv);
+    c->frameMoving_ = true;
+    if (!c->IsTrigger()) f->maxWallSpeed = std::max(f->maxWallSpeed, (dist + std::fabs(da) * c->reach_) * inv);
+}
+
+// A body in a frame: the frame's motion carries it without a velocity (its coordinates do not
+// change); a change made to the node itself, or a new parent in the same frame, is a jump.
+void PhysicsWorld::SyncFrameBody(RigidBody* rb) {
+    Node* n = rb->GetNode();
+    Node* parent = n->Parent();
+    b2Body* b = rb->body_;
+    const Frame* f = rb->frame_;
+    bool own = parent != rb->seenParent_ || n->LocalPosition() != rb->writtenLocalPos_ ||
+               n->LocalRotation() != rb->writtenLocalRot_;
+    Vec3 p = n->Position();
+    Quat q = n->Rotation();
+    float a = TwistZ(q);
+    if (own) {
+        Vec2 at = Rot(Vec2{p.x, p.y} - f->origin, -f->twist);
+        b2Vec2 d(at.x - b->GetPosition().x, at.y - b->GetPosition().y);
+        float da = WrapPi(a - f->twist - b->GetAngle());
+        if (Len(d) > 1e-5f || std::fabs(da) > 1e-5f) {
+            b->SetTransform({at.x, at.y}, b->GetAngle() + da);
+            b->SetAwake(true);
+            rb->awakeBefore_ = true;
+        }
+    }
+    Vec2 s = PlaneScale(n);
+    if (s != rb->scale_) {
+        rb->scale_ = s;
+        const auto& comps = n->AllComponents();
+        for (size_t i = 0; i < comps.size(); ++i)
+            if (auto* c = dynamic_cast<Collider*>(comps[i].get()); c && c->attached_ == rb) Reshape(c);
+        RefreshBodyShapeFigures(rb);
+    }
+    rb->swing_ = glm::normalize(RotZ(-a) * q);
+    rb->z_ = p.z;
+    rb->seenParent_ = parent;
+    rb->writtenLocalPos_ = n->LocalPosition();
+    rb->writtenLocalRot_ = n->LocalRotation();
+    rb->seenVersion_ = n->WorldVersion();
+}
+
+// Into or out of a frame's world: the body is made again there with the same pose and velocity
+// (world axes, its own motion), and what it touched is held until the new world finds it again.
+void PhysicsWorld::MoveBody(RigidBody* rb, Frame* to) {
+    b2Body* old = rb->body_;
+    for (b2ContactEdge* e = old->GetContactList(); e; e = e->next) {
+        b2Contact* k = e->contact;
+        if (!k->IsTouching()) continue;
+        const bool mineA = k->GetFixtureA()->GetBody() == old;
+        Collider* mine = ColliderOf(mineA ? k->GetFixtureA() : k->GetFixtureB());
+        Collider* other = ColliderOf(mineA ? k->GetFixtureB() : k->GetFixtureA());
+        bool known = false;
+        for (const HeldTouch& h : rb->held_) known = known || (h.mine == mine && h.other == other);
+        if (!known)
+            rb->held_.push_back({mine, other, mine->serial_, other->serial_,
+                                 k->GetFixtureA()->IsSensor() || k->GetFixtureB()->IsSensor()});
+    }
+    if (!rb->held_.empty() && std::find(holders_.begin(), holders_.end(), rb) == holders_.end()) holders_.push_back(rb);
+    const Vec2 v = rb->Velocity();
+    const float w = rb->AngularVelocity();
+    Node* n = rb->GetNode();
+    const auto& comps = n->AllComponents();
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(comps[i].get()); c && c->attached_ == rb) c->fixtures_.clear();
+    silent_ = true;
+    old->GetWorld()->DestroyBody(old);
+    silent_ = false;
+    rb->frame_ = to;
+    CreateBody(rb, v, w);
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(comps[i].get()); c && c->attached_ == rb) BuildFixtures(c, rb->body_);
+    RefreshBodyShapeFigures(rb);
+    rb->awakeBefore_ = true;
+    rb->moved_ = true;
+}
+
+// After the first step in its new world: a held touch whose other side is in that world and was
+// not found again has ended (a volume sees the body leave); one whose other side is elsewhere
+// waits for the body to come back.
+void PhysicsWorld::SettleHeld(RigidBody* rb) {
+    rb->moved_ = false;
+    auto here = [rb](const Collider* o) {
+        if (o->attached_) return o->attached_->frame_ == rb->frame_;
+        return rb->frame_ ? o->frame_ == rb->frame_ : o->ownBody_ != nullptr;
+    };
+    for (size_t i = 0; i < rb->held_.size();) {
+        const HeldTouch h = rb->held_[i];
+        const bool alive = Alive(h.mine, h.mineSerial) && Alive(h.other, h.otherSerial);
+        if (alive && !here(h.other)) {
+            ++i;
+            continue;
+        }
+        if (alive && h.sensor) events_.push_back({Event::TriggerExit, h.mine, h.other, h.mineSerial, h.otherSerial});
+        rb->held_.erase(rb->held_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (rb->held_.empty()) DropHeld(rb);
+}
+
+bool PhysicsWorld::SwallowHeld(Collider* a, Collider* b) {
+    if (holders_.empty()) return false;
+    for (Collider* mine : {a, b}) {
+        RigidBody* rb = mine->attached_;
+        if (!rb || rb->held_.empty()) continue;
+        Collider* other = mine == a ? b : a;
+        for (size_t i = 0; i < rb->held_.size(); ++i) {
+            const HeldTouch& h = rb->held_[i];
+            if (h.mine != mine || h.other != other || h.mineSerial != mine->serial_ || h.otherSerial != other->serial_)
+                continue;
+            rb->held_.erase(rb->held_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (rb->held_.empty()) DropHeld(rb);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PhysicsWorld::DropHeld(RigidBody* rb) {
+    rb->held_.clear();
+    auto it = std::find(holders_.begin(), holders_.end(), rb);
+    if (it != holders_.end()) holders_.erase(it);
 }
 
 // ---- events --------------------------------------------------------------------------------
@@ -639,6 +1056,14 @@ void PhysicsWorld::Forget(const Collider* c) {
     for (auto& e : events_) {
         if (e.a == c) e.a = nullptr;
         if (e.b == c) e.b = nullptr;
+    }
+    for (size_t i = 0; i < holders_.size();) {
+        RigidBody* rb = holders_[i];
+        auto& held = rb->held_;
+        held.erase(std::remove_if(held.begin(), held.end(), [c](const HeldTouch& h) { return h.mine == c || h.other == c; }),
+                   held.end());
+        if (held.empty()) DropHeld(rb);
+        else ++i;
     }
 }
 
@@ -701,6 +1126,24 @@ Collider* PhysicsWorld::OverlapPoint(const Vec2& p, bool includeTriggers) const 
     box.lowerBound.Set(p.x - 1e-4f, p.y - 1e-4f);
     box.upperBound.Set(p.x + 1e-4f, p.y + 1e-4f);
     world_->QueryAABB(&q, box);
+    // Bodies solved in a frame (the frame's geometry answered above, from its copy here).
+    for (const auto& f : frames_) {
+        if (q.found) break;
+        Vec2 l = Rot(p - f->LiveOrigin(), -f->LiveTwist());
+        struct Bodies : Query {
+            bool ReportFixture(b2Fixture* x) override {
+                return x->GetBody()->GetType() == b2_staticBody || x->GetBody()->GetType() == b2_kinematicBody
+                           ? true
+                           : Query::ReportFixture(x);
+            }
+        } fq;
+        fq.p.Set(l.x, l.y);
+        fq.triggers = includeTriggers;
+        box.lowerBound.Set(l.x - 1e-4f, l.y - 1e-4f);
+        box.upperBound.Set(l.x + 1e-4f, l.y + 1e-4f);
+        f->world->QueryAABB(&fq, box);
+        q.found = fq.found;
+    }
     return q.found;
 }
 
@@ -717,6 +1160,25 @@ bool PhysicsWorld::Raycast(const Vec2& from, const Vec2& to, RaycastHit& hit, bo
     r.triggers = includeTriggers;
     if (from == to) return false;
     world_->RayCast(&r, {from.x, from.y}, {to.x, to.y});
+    for (const auto& f : frames_) {
+        // Only the frame's bodies: its geometry answered in the world's own copy.
+        struct Bodies : Ray {
+            float ReportFixture(b2Fixture* x, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+                if (x->GetBody()->GetType() != b2_dynamicBody) return -1.0f;
+                return Ray::ReportFixture(x, point, normal, fraction);
+            }
+        } fr;
+        fr.triggers = includeTriggers;
+        const Vec2 o = f->LiveOrigin();
+        const float t = f->LiveTwist();
+        Vec2 a = Rot(from - o, -t), b = Rot(to - o, -t);
+        f->world->RayCast(&fr, {a.x, a.y}, {b.x, b.y});
+        if (fr.best.collider && (!r.best.collider || fr.best.fraction < r.best.fraction)) {
+            r.best = fr.best;
+            r.best.point = o + Rot(fr.best.point, t);
+            r.best.normal = Rot(fr.best.normal, t);
+        }
+    }
     if (!r.best.collider) return false;
     hit = r.best;
     return true;

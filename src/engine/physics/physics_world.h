@@ -15,15 +15,38 @@
 
 class b2World;
 class b2Body;
+class b2ContactListener;
 
 namespace engine {
 
 class Collider;
 class RigidBody;
+class PhysicsFrame;
+struct PhysicsHeldTouch;
 
 // When the time-of-impact pass runs. WhenNeeded runs it only in steps where some continuous
 // body moves (relative to the walls it could meet) far enough to pass through a wall.
 enum class ContinuousPolicy { Always, WhenNeeded, Never };
+
+// A moving frame's own world: its geometry stands still there, its carried bodies move in its
+// coordinates (origin and twist of the frame node, scale left out).
+struct PhysicsFrameSpace {
+    PhysicsFrame* owner = nullptr;
+    Node* node = nullptr;
+    std::unique_ptr<b2World> world;
+    std::unique_ptr<b2ContactListener> listener;
+    std::vector<Collider*> geometry;  // colliders with a still copy here
+    Vec2 origin{0, 0};
+    float twist = 0;       // radians, at this step
+    float lastTwist = 0;   // at the previous step
+    Vec2 lastOrigin{0, 0};
+    float maxWallSpeed = 0;
+    bool posed = false;
+    ~PhysicsFrameSpace();
+    // The frame node's pose now (it may have moved since the step).
+    Vec2 LiveOrigin() const;
+    float LiveTwist() const;
+};
 
 struct RaycastHit {
     Collider* collider = nullptr;
@@ -56,12 +79,17 @@ public:
     int LastSubSteps() const { return lastSubSteps_; }
     int64_t ContinuousSteps() const { return continuousSteps_; }
     int64_t Steps() const { return steps_; }
+    // Bodies solved in a frame's own coordinates (see PhysicsFrame).
+    int FrameBodyCount() const;
     b2World& Native() { return *world_; }
 
 private:
     friend class Collider;
     friend class RigidBody;
+    friend class PhysicsFrame;
     class Listener;
+    using Frame = PhysicsFrameSpace;
+    using HeldTouch = PhysicsHeldTouch;
     struct Event {
         enum Kind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter } kind;
         Collider* a;
@@ -83,7 +111,25 @@ private:
     void WriteBack(RigidBody* rb);
     // Whether this step needs the time-of-impact pass: some body moves more than half its radius
     // in `dt` against a wall (counting the walls' own speed only with `withWalls`).
-    bool NeedContinuous(float dt, bool withWalls) const;
+    bool NeedContinuous(const Frame* frame, float dt, bool withWalls, float wallSpeed) const;
+    void AddFrame(PhysicsFrame* f);
+    void RemoveFrame(PhysicsFrame* f);
+    Frame* FrameOf(const Node* n) const;
+    static void PoseFrame(Frame& f);
+    void CreateBody(RigidBody* rb, const Vec2& velocity, float angularVelocity);
+    void MoveBody(RigidBody* rb, Frame* to);
+    void AddFrameCopy(Collider* c, Frame* f);
+    void RemoveFrameCopy(Collider* c);
+    void SyncFrameCopy(Collider* c, float dt);
+    void SyncFrameBody(RigidBody* rb);
+    void ReshapeOwn(Collider* c);
+    void SettleHeld(RigidBody* rb);
+    bool SwallowHeld(Collider* a, Collider* b);
+    void DropHeld(RigidBody* rb);
+    void LendFrameMotion(Frame& f, float dt, int subSteps);
+    void TurnFrameVelocities(Frame& f);
+    static int SubSteps(float wallSpeed, float dt);
+    int StepWorld(b2World& w, const Frame* frame, float dt, float wallSpeed, bool& continuous);
     void Dispatch();
     void Deliver(const Event& e, Collider* self, Collider* other);
     bool Alive(const Collider* c, uint32_t serial) const;
@@ -94,6 +140,8 @@ private:
     std::vector<Collider*> geometry_;   // colliders with a body of their own
     std::vector<RigidBody*> bodies_;
     std::vector<Event> events_;
+    std::vector<std::unique_ptr<Frame>> frames_;
+    std::vector<RigidBody*> holders_;  // bodies with held touches
     ContinuousPolicy policy_ = ContinuousPolicy::WhenNeeded;
     int velocityIterations_ = 8;
     int positionIterations_ = 3;

@@ -3,6 +3,8 @@
 
 #include <box2d/box2d.h>
 
+#include <cmath>
+
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
@@ -44,15 +46,29 @@ void RigidBody::SetUseGravity(bool on) {
     }
 }
 
+namespace {
+// Turns a vector by `a` radians: a body in a frame keeps its velocity in the frame's axes.
+Vec2 Turn(const Vec2& v, float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+} // namespace
+
 Vec2 RigidBody::Velocity() const {
     if (!body_) return pendingVel_;
     b2Vec2 v = body_->GetLinearVelocity();
+    if (frame_) return Turn({v.x, v.y}, frame_->LiveTwist());
     return {v.x - carryVel_.x, v.y - carryVel_.y};
 }
 
 void RigidBody::SetVelocity(const Vec2& v) {
     if (!body_) {
         pendingVel_ = v;
+        return;
+    }
+    if (frame_) {
+        Vec2 l = Turn(v, -frame_->LiveTwist());
+        body_->SetLinearVelocity({l.x, l.y});
         return;
     }
     body_->SetLinearVelocity({v.x + carryVel_.x, v.y + carryVel_.y});
@@ -93,12 +109,16 @@ void RigidBody::SetFixedRotation(bool fixed) {
 
 float RigidBody::Mass() const { return body_ ? body_->GetMass() : 0.0f; }
 
-void RigidBody::AddForce(const Vec2& f) {
-    if (body_) body_->ApplyForceToCenter({f.x, f.y}, true);
+void RigidBody::AddForce(const Vec2& force) {
+    if (!body_) return;
+    Vec2 f = frame_ ? Turn(force, -frame_->LiveTwist()) : force;
+    body_->ApplyForceToCenter({f.x, f.y}, true);
 }
 
-void RigidBody::AddImpulse(const Vec2& i) {
-    if (body_) body_->ApplyLinearImpulseToCenter({i.x, i.y}, true);
+void RigidBody::AddImpulse(const Vec2& impulse) {
+    if (!body_) return;
+    Vec2 i = frame_ ? Turn(impulse, -frame_->LiveTwist()) : impulse;
+    body_->ApplyLinearImpulseToCenter({i.x, i.y}, true);
 }
 
 bool RigidBody::IsSleeping() const { return body_ && !body_->IsAwake(); }

@@ -3,6 +3,7 @@
 // body's pose is written back to the node after it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -13,6 +14,15 @@ namespace engine {
 
 class PhysicsWorld;
 class Collider;
+struct PhysicsFrameSpace;
+// A touch the game knows of whose contact is not in the body's current world (it moved between
+// the world's own solve and a frame's).
+struct PhysicsHeldTouch {
+    Collider* mine;
+    Collider* other;
+    uint32_t mineSerial, otherSerial;
+    bool sensor;
+};
 
 enum class BodyType { Dynamic, Kinematic };
 
@@ -87,6 +97,9 @@ private:
     Vec2 carryVel_{0, 0};      // added for this step only: the motion the parent imposes
     float carryAngVel_ = 0;    // radians per second
     float innerRadius_ = 0;    // smallest collider inner radius (continuous detection)
+    PhysicsFrameSpace* frame_ = nullptr;  // the frame the body is solved in (null: the world's own)
+    std::vector<PhysicsHeldTouch> held_;
+    bool moved_ = false;       // changed worlds before this step: held touches are settled after it
     size_t index_ = 0;
     bool awakeBefore_ = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_frame.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
 #include "game/balls/bucket.h"
@@ -114,6 +115,9 @@ void BuildWall(World& w, Node* maze, const WallShape& shape, size_t index, float
 void BuildMaze(World& w, Node* root, const LevelTemplate& t, const LevelMaterials& m, LevelLayout& layout) {
     Node* maze = Place(w, "Maze", root, t.maze.pivot);
     layout.maze = maze;
+    // The balls inside are solved in the maze's own coordinates: a fast spin costs what a still
+    // maze does.
+    maze->AddComponent<engine::PhysicsFrame>();
     for (size_t i = 0; i < t.maze.walls.size(); ++i) BuildWall(w, maze, t.maze.walls[i], i, t.maze.depth, m, layout);
     Node* space = Place(w, "MazeSpace", maze, {0, 0});
     space->SetTag(level_tags::kMazeSpace);
