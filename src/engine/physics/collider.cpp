@@ -75,13 +75,22 @@ float Collider::InnerRadius() const {
     case ColliderShape::Circle: return radius_ * std::max(s.x, s.y);
     case ColliderShape::Box: return 0.5f * std::min(size_.x * s.x, size_.y * s.y);
     case ColliderShape::Polygon: {
-        if (points_.empty()) return 0;
-        Vec2 lo = points_[0], hi = points_[0];
-        for (auto& p : points_) {
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
+        // The nearest edge line from the centre of the corners (half the thickness of a thin
+        // wall piece), scaled.
+        if (points_.size() < 3) return 0;
+        Vec2 c{0, 0};
+        for (auto& p : points_) c += Vec2{p.x * s.x, p.y * s.y};
+        c /= static_cast<float>(points_.size());
+        float best = 1e30f;
+        for (size_t i = 0; i < points_.size(); ++i) {
+            Vec2 a{points_[i].x * s.x, points_[i].y * s.y};
+            const Vec2& q = points_[(i + 1) % points_.size()];
+            Vec2 e = Vec2{q.x * s.x, q.y * s.y} - a;
+            float len = glm::length(e);
+            if (len < 1e-6f) continue;
+            best = std::min(best, std::fabs(e.x * (c.y - a.y) - e.y * (c.x - a.x)) / len);
         }
-        return 0.25f * std::min((hi.x - lo.x) * s.x, (hi.y - lo.y) * s.y);
+        return best > 1e29f ? 0.0f : best;
     }
     case ColliderShape::EdgeChain: return 0;
     }

@@ -29,6 +29,10 @@ constexpr float kContinuousFraction = 0.5f;
 // 10-50 ms a step at 720-1440 degrees/s, with three times the contacts of a maze at rest).
 constexpr float kSubStepWallMove = 0.15f;
 constexpr int kMaxSubSteps = 8;
+// The world's air drag on the motion a frame lends its bodies is at most one g: a maze spun fast
+// shelters its balls (uncapped, 720 degrees/s whipped them into the walls at 5 g, which took the
+// time-of-impact pass every step to hold). At the turns of normal play it is below the cap.
+constexpr float kMaxFrameDrag = 9.81f;
 
 float WrapPi(float a) {
     a = std::remainder(a, 2.0f * kPi);
@@ -684,6 +688,10 @@ void PhysicsWorld::WriteBack(RigidBody* rb) {
 
 bool PhysicsWorld::NeedContinuous(const Frame* frame, float dt, bool withWalls, float wallSpeed) const {
     if (policy_ != ContinuousPolicy::WhenNeeded) return policy_ == ContinuousPolicy::Always;
+    // A frame knows all the walls its bodies can meet: the thinnest one's half thickness is
+    // margin too (a centre that has not passed a wall's middle is pushed back out on its side).
+    // The world's own geometry may hold anything, so there the walls count as lines.
+    const float wallInner = frame ? ThinnestWall(*frame) : 0.0f;
     for (const RigidBody* rb : bodies_) {
         if (rb->frame_ != frame) continue;
         if (rb->detection_ == CollisionDetection::Discrete || rb->type_ != BodyType::Dynamic) continue;
@@ -694,7 +702,7 @@ bool PhysicsWorld::NeedContinuous(const Frame* frame, float dt, bool withWalls, 
         // counts is the body's motion against the parent that carries it, walls and all.
         const b2Vec2 v = b->GetLinearVelocity();
         const float rel = withWalls ? Len(v) + wallSpeed : Len(v - b2Vec2(rb->carryVel_.x, rb->carryVel_.y));
-        if (rel * dt > kContinuousFraction * rb->innerRadius_) return true;
+        if (rel * dt > kContinuousFraction * (rb->innerRadius_ + wallInner)) return true;
     }
     return false;
 }
@@ -784,14 +792,17 @@ void PhysicsWorld::LendFrameMotion(Frame& f, float dt, int subSteps) {
         if (rb->frame_ != &f || rb->type_ != BodyType::Dynamic) continue;
         b2Body* b = rb->body_;
         // Box2D damps v by 1 / (1 + h c) each sub-step; lending the carry first and taking it off
-        // after damps the carry away too, which is lending x = -((1 + h c)^n - 1) carry.
+        // after damps the carry away too, which is lending x = -((1 + h c)^n - 1) carry (capped).
         if (rb->linearDamping_ > 0) {
             const b2Vec2 c = b->GetWorldCenter();
             const Vec2 at{c.x, c.y};
             const Vec2 was = f.lastOrigin + Rot(at, f.lastTwist);
             const Vec2 now = f.origin + Rot(at, f.twist);
             const Vec2 carry = Rot((now - was) * inv, -f.twist);
-            const Vec2 x = carry * -(std::pow(1.0f + h * rb->linearDamping_, static_cast<float>(subSteps)) - 1.0f);
+            Vec2 x = carry * -(std::pow(1.0f + h * rb->linearDamping_, static_cast<float>(subSteps)) - 1.0f);
+            const float most = kMaxFrameDrag * dt;
+            const float len = glm::length(x);
+            if (len > most) x *= most / len;
             b->SetLinearVelocity(b->GetLinearVelocity() + b2Vec2(x.x, x.y));
         }
         if (rb->angularDamping_ > 0)
@@ -813,6 +824,15 @@ void PhysicsWorld::TurnFrameVelocities(Frame& f) {
         const Vec2 back = Rot({v.x, v.y}, -turn);
         b->SetLinearVelocity({back.x, back.y});
     }
+}
+
+float PhysicsWorld::ThinnestWall(const Frame& f) {
+    if (f.thinnestWall >= 0) return f.thinnestWall;
+    float t = 1e30f;
+    for (const Collider* c : f.geometry)
+        if (!c->IsTrigger()) t = std::min(t, std::max(c->InnerRadius(), 0.0f));
+    f.thinnestWall = t > 1e29f ? 0.0f : t;
+    return f.thinnestWall;
 }
 
 void PhysicsWorld::AddFrame(PhysicsFrame* pf) {
@@ -871,6 +891,7 @@ void PhysicsWorld::AddFrameCopy(Collider* c, Frame* f) {
     std::swap(c->fixtures_, c->frameFixtures_);
     c->frameIndex_ = f->geometry.size();
     f->geometry.push_back(c);
+    f->thinnestWall = -1;
 }
 
 void PhysicsWorld::RemoveFrameCopy(Collider* c) {
@@ -884,6 +905,7 @@ void PhysicsWorld::RemoveFrameCopy(Collider* c) {
     f->geometry[c->frameIndex_] = f->geometry.back();
     f->geometry[c->frameIndex_]->frameIndex_ = c->frameIndex_;
     f->geometry.pop_back();
+    f->thinnestWall = -1;
     c->frame_ = nullptr;
 }
 

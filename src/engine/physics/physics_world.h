@@ -41,6 +41,7 @@ struct PhysicsFrameSpace {
     float lastTwist = 0;   // at the previous step
     Vec2 lastOrigin{0, 0};
     float maxWallSpeed = 0;
+    mutable float thinnestWall = -1;  // half thickness of the thinnest solid wall; -1: not known
     bool posed = false;
     ~PhysicsFrameSpace();
     // The frame node's pose now (it may have moved since the step).
@@ -129,6 +130,7 @@ private:
     void LendFrameMotion(Frame& f, float dt, int subSteps);
     void TurnFrameVelocities(Frame& f);
     static int SubSteps(float wallSpeed, float dt);
+    static float ThinnestWall(const Frame& f);
     int StepWorld(b2World& w, const Frame* frame, float dt, float wallSpeed, bool& continuous);
     void Dispatch();
     void Deliver(const Event& e, Collider* self, Collider* other);
