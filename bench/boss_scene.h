@@ -138,6 +138,7 @@ public:
                                                         radius + 0.3f + 0.21f * static_cast<float>(i / 7), 0);
             g_.gm().BallsPool->Take(p, engine::Identity(), g_.level()->BallsIn);
         }
+        box2dMs_.reserve(8192);  // benchmarks count allocations per frame
         cam_ = engine::Camera::Main(g_.world);
         camY0_ = g_.gm().MainCam->Position().y;
         const FingerMotion keep = motion_;

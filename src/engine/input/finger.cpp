@@ -52,9 +52,10 @@ void Finger::Input(World& world) {
         ++fired;
     }
     script_.erase(script_.begin(), script_.begin() + static_cast<long>(fired));
-    std::vector<Event> q;
-    q.swap(queue_);
-    for (auto& e : q) Apply(e);
+    // Swapped with a member, not a local: both keep their capacity, so a frame allocates nothing.
+    applying_.swap(queue_);
+    for (auto& e : applying_) Apply(e);
+    applying_.clear();
     // Sweeps are measured from the previous frame's position of the same press.
     hadPrev_ = wasDown && down_ && !pressedThisFrame_;
     if (!hadPrev_) prevPos_ = pos_;

@@ -66,6 +66,7 @@ private:
     void Queue(ScriptStep::Kind kind, const Vec2& s);
     Observer observer_;
     std::vector<Event> queue_;
+    std::vector<Event> applying_;
     std::vector<ScriptStep> script_;
     bool down_ = false;
     bool pressedThisFrame_ = false;

@@ -27,8 +27,9 @@ void Multiplicator::Move() {
     engine::Node* n = GetNode();
     float s = n->Position().x - moveCentreX >= 0 ? 1.0f : -1.0f;
     float target = moveCentreX - std::fabs(startPosX - moveCentreX) * s;
+    // Back and forth for ever in one tween: a new one at each end allocated in play.
     moveTweener = engine::tween::MoveAxis(n, 0, target, MoveTime, engine::Space::World);
-    moveTweener.SetEase(engine::Ease::InOutSine).SetTarget(this).OnComplete([this] { Move(); });
+    moveTweener.SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo).SetTarget(this);
 }
 
 void Multiplicator::StopMove() {

@@ -1,0 +1,81 @@
+// One frame of the game on its heaviest scene: the boss level with N balls in play, whole frames
+// at 60 Hz (game, physics and everything headless runs; drawing is measured by bench_render_bench),
+// and the heap allocations a frame makes in steady play. One line per case:
+//   frame: n=N motion=M ms_step_frame=X ms_other_frame=Y allocs_per_frame=A
+// ms_step_frame is the median of frames that ran a physics step, ms_other_frame of those that did
+// not (60 frames, 50 steps a second). Run it on one core: taskset -c 3 bench_frame_bench [--quick]
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "boss_scene.h"
+#include "engine/core/log.h"
+
+// Every operator new in the program counts. (GCC cannot see that these replacements pair malloc
+// with free.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long long> g_allocs{0};
+#include <execinfo.h>
+static bool g_trace = false;
+void* operator new(std::size_t n) {
+    ++g_allocs;
+    if (g_trace) { g_trace = false; void* bt[12]; int k = backtrace(bt, 12); backtrace_symbols_fd(bt, k, 2); fprintf(stderr, "----\n"); g_trace = true; }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    ++g_allocs;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+using namespace boss_scene;
+
+struct Case {
+    const char* name;
+    FingerMotion motion;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetLevel(engine::LogLevel::Error);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int steps = quick ? 40 : 150;
+    const std::vector<int> counts = quick ? std::vector<int>{300} : std::vector<int>{300, 1000};
+    const Case cases[] = {{"still", {}},
+                          {"rocking", {FingerMotion::Rocking, 0}},
+                          {"spin720", {FingerMotion::Spin, 720}}};
+    for (int n : counts)
+        for (const Case& c : cases) {
+            BossScene scene(c.motion, n, n > 300 ? 600 : kSettleSteps);
+            std::vector<double> stepFrames, otherFrames;
+            stepFrames.reserve(4 * steps);  // the bench's own vectors must not count
+            otherFrames.reserve(4 * steps);
+            for (int i = 0; i < 50; ++i) scene.Step(nullptr, nullptr);
+            const long long a0 = g_allocs;
+            g_trace = getenv("TRACE") && std::strcmp(getenv("TRACE"), c.name) == 0;
+            int frames = 0;
+            for (int i = 0; i < steps; ++i) {
+                const size_t before = stepFrames.size() + otherFrames.size();
+                scene.Step(&stepFrames, &otherFrames);
+                frames += static_cast<int>(stepFrames.size() + otherFrames.size() - before);
+            }
+            g_trace = false;
+            const double allocs = static_cast<double>(g_allocs - a0) / frames;
+            std::printf("frame: n=%d motion=%s ms_step_frame=%.2f ms_other_frame=%.2f allocs_per_frame=%.2f\n", n, c.name,
+                        Median(stepFrames), Median(otherFrames), allocs);
+            std::fflush(stdout);
+        }
+    return 0;
+}
