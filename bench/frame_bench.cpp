@@ -19,11 +19,8 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static std::atomic<long long> g_allocs{0};
-#include <execinfo.h>
-static bool g_trace = false;
 void* operator new(std::size_t n) {
     ++g_allocs;
-    if (g_trace) { g_trace = false; void* bt[12]; int k = backtrace(bt, 12); backtrace_symbols_fd(bt, k, 2); fprintf(stderr, "----\n"); g_trace = true; }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -64,14 +61,12 @@ int main(int argc, char** argv) {
             otherFrames.reserve(4 * steps);
             for (int i = 0; i < 50; ++i) scene.Step(nullptr, nullptr);
             const long long a0 = g_allocs;
-            g_trace = getenv("TRACE") && std::strcmp(getenv("TRACE"), c.name) == 0;
             int frames = 0;
             for (int i = 0; i < steps; ++i) {
                 const size_t before = stepFrames.size() + otherFrames.size();
                 scene.Step(&stepFrames, &otherFrames);
                 frames += static_cast<int>(stepFrames.size() + otherFrames.size() - before);
             }
-            g_trace = false;
             const double allocs = static_cast<double>(g_allocs - a0) / frames;
             std::printf("frame: n=%d motion=%s ms_step_frame=%.2f ms_other_frame=%.2f allocs_per_frame=%.2f\n", n, c.name,
                         Median(stepFrames), Median(otherFrames), allocs);
