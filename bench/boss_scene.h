@@ -56,19 +56,15 @@ public:
         std::filesystem::create_directories(dir);
         storage.Open(dir + "/progress.db");
         storage.Keys().SetInt("current_level", startLevel);
-        GameStorage::Install(&storage);
+        GameStorage::Install(world, &storage);
         PublisherKit::Install(std::make_unique<ScriptedPublisherKit>());
-        engine::Random::Shared().Seed(seed);
+        world.GetRandom().Seed(seed);
         app::EngineSetup setup;
         setup.headless = true;
         app::AddEngineSystems(world, setup);
         app::RegisterStages(world);
         world.LoadStageNow("Loading");
         world.RunFrames(3);
-    }
-    ~Game() {
-        PublisherKit::Install(nullptr);
-        GameStorage::Install(nullptr);
     }
     GameManager& gm() { return *GameManager::instance(); }
     Level* level() { return LevelManager::instance()->CurrentLevel; }
@@ -104,7 +100,7 @@ public:
             std::fprintf(stderr, "game bench: level 11 is not a boss level on the main screen\n");
             std::exit(1);
         }
-        engine::Vec2 screen = engine::Camera::ScreenSize();
+        engine::Vec2 screen = engine::Camera::ScreenSize(g_.world);
         engine::Vec2 tap{screen.x * 0.5f, screen.y * 0.4f};
         finger_->PointerDown(tap);
         g_.world.RunFrames(1);

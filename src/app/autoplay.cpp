@@ -92,7 +92,7 @@ View Look() {
 
 Vec2 ScreenOf(engine::World& w, const Vec3& p) {
     engine::Camera* cam = engine::Camera::Main(w);
-    if (!cam) return engine::Camera::ScreenSize() * 0.5f;
+    if (!cam) return engine::Camera::ScreenSize(w) * 0.5f;
     Vec3 s = cam->View().WorldToScreen(p);
     return {s.x, s.y};
 }
@@ -190,7 +190,7 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     GameCall(world, "player", r.bot);
 
     // The play tap, in the middle of the play area.
-    Vec2 screen = engine::Camera::ScreenSize();
+    Vec2 screen = engine::Camera::ScreenSize(world);
     Vec2 tap{screen.x * 0.5f, screen.y * 0.4f};
     finger->PointerDown(tap);
     Step(world, s);

@@ -55,7 +55,7 @@ public:
 
 private:
     void Place(Node* b) {
-        Random& r = Random::Shared();
+        Random& r = GetWorld().GetRandom();
         b->SetPosition(source + Vec3(r.Range(-0.6f, 0.6f), r.Range(-0.3f, 0.3f), 0));
         if (auto* rb = b->GetComponent<RigidBody>()) rb->SetVelocity({0, 0});
     }

@@ -80,8 +80,8 @@ int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotS
                 LevelManager::TemplateList one{t};
                 lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
                 lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
-                engine::Random::Shared().Seed(o.seed + 7919u * static_cast<uint32_t>(run) +
-                                              104729u * static_cast<uint32_t>(ti + 1));
+                world.GetRandom().Seed(o.seed + 7919u * static_cast<uint32_t>(run) +
+                                       104729u * static_cast<uint32_t>(ti + 1));
                 gm->CurrentLevel = boss ? bossLevel : 1;
                 gm->Reset();
                 if (!WaitForLevelReady(world, s, 120)) {

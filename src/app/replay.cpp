@@ -105,7 +105,7 @@ void ReplayRecorder::Line(const std::string& text) {
 void ReplayRecorder::BeginFrame(engine::World& world) {
     // The frame counter has already moved on: what came before this frame was tagged one lower.
     const int64_t before = world.GetTime().frameCount - 1;
-    engine::Vec2 size = engine::Camera::ScreenSize();
+    engine::Vec2 size = engine::Camera::ScreenSize(world);
     if (size != size_) {
         size_ = size;
         Line("s " + std::to_string(before) + " " + Num(size.x) + " " + Num(size.y));
@@ -292,7 +292,7 @@ int RunReplay(engine::World& world, const Replay& replay, std::FILE* out,
                 else finger->PointerUp(it.at);
                 break;
             case ReplayItem::Size:
-                engine::Camera::SetScreenSize(it.at.x, it.at.y);
+                engine::Camera::SetScreenSize(world, it.at.x, it.at.y);
                 if (ui) ui->SetScreenSize(static_cast<int>(it.at.x), static_cast<int>(it.at.y));
                 break;
             case ReplayItem::Back: world.SetBackPressed(); break;

@@ -127,7 +127,7 @@ int RunWindowed(engine::World& world, engine::Window& window, const Options& o) 
         }
         engine::PixelRect content = window.ContentRect();
         ui->SetScreenSize(content.width, content.height);
-        engine::Camera::SetScreenSize(static_cast<float>(content.width), static_cast<float>(content.height));
+        engine::Camera::SetScreenSize(world, static_cast<float>(content.width), static_cast<float>(content.height));
 
         auto now = Clock::now();
         double realDt = std::chrono::duration<double>(now - last).count();
@@ -195,7 +195,8 @@ int Run(int argc, char** argv) {
     const char* levelsEnv = std::getenv("BALLMAZE_LEVELS_DIR");
     std::string levelsDir = levelsEnv && *levelsEnv ? levelsEnv : std::string(BALLMAZE_ASSET_DIR) + "/levels";
     std::string levelError;
-    if (!LevelLibrary::Get().LoadFrom(levelsDir, &levelError)) {
+    LevelLibrary levels;
+    if (!levels.LoadFrom(levelsDir, &levelError)) {
         std::fprintf(stderr, "ballmaze: bad level data: %s\n", levelError.c_str());
         return 2;
     }
@@ -235,8 +236,6 @@ int Run(int argc, char** argv) {
     if (!o.replay.empty()) RestoreKeys(replay.start.keys, storage.Keys());
     // Play from a chosen level; the game stores it with its next save.
     if (o.startLevel > 0) storage.Keys().SetInt("current_level", o.startLevel);
-    GameStorage::Install(&storage);
-    engine::Random::Shared().Seed(o.seed);
     if (o.screen == "demo") o.stage = "Demo";
 
     std::unique_ptr<engine::Window> window;
@@ -249,7 +248,6 @@ int Run(int argc, char** argv) {
         if (!window->Open(wo)) {
             std::fprintf(stderr, "ballmaze: cannot open a window (no display?); run with --headless, or under "
                                  "xvfb-run, or with SDL_VIDEODRIVER=offscreen\n");
-            GameStorage::Install(nullptr);
             return 1;
         }
         window->SetMaxContentAspect(9.0f / 16.0f);
@@ -257,6 +255,10 @@ int Run(int argc, char** argv) {
     int rc = 0;
     {
         engine::World world;
+        // The world owns the game's services: its levels, its progress store, its generator.
+        LevelLibrary::Install(world, std::move(levels));
+        GameStorage::Install(world, &storage);
+        world.GetRandom().Seed(o.seed);
         // The simulated clock starts every run the same: the seed gives each its own tick count.
         if (o.headless) world.GetTime().tickStartMs = HeadlessTickStart(o.seed);
         if (!o.replay.empty()) world.GetTime().tickStartMs = replay.start.tickStartMs;
@@ -353,7 +355,6 @@ int Run(int argc, char** argv) {
         if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Finish();
     }  // the world (and its renderer) goes before the window
     window.reset();
-    GameStorage::Install(nullptr);
     return rc;
 }
 

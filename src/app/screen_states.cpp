@@ -45,7 +45,7 @@ int RunScreenState(engine::World& world, engine::Window& window, const Options& 
             if (e.type == engine::WindowEvent::Type::Quit) w.RequestQuit();
         engine::PixelRect content = window.ContentRect();
         if (auto* us = w.GetSystem<engine::UiSystem>()) us->SetScreenSize(content.width, content.height);
-        engine::Camera::SetScreenSize(static_cast<float>(content.width), static_cast<float>(content.height));
+        engine::Camera::SetScreenSize(w, static_cast<float>(content.width), static_cast<float>(content.height));
         w.Frame(1.0f / 60.0f);
         ++frames;
         if (!render) return;

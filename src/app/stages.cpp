@@ -128,8 +128,8 @@ void BuildMain(World& w, const StageOptions& o) {
     gm->DestoryTrigger = w.CreateNode("DestoryTrigger", root);
     gm->Fogs = w.CreateNode("Fogs", root);
     gm->applyFieldOfView = [camera](float fov) { camera->fieldOfView = fov; };
-    gm->screenWidth = [] { return engine::Camera::ScreenSize().x; };
-    gm->screenHeight = [] { return engine::Camera::ScreenSize().y; };
+    gm->screenWidth = [&w] { return engine::Camera::ScreenSize(w).x; };
+    gm->screenHeight = [&w] { return engine::Camera::ScreenSize(w).y; };
 }
 
 } // namespace

@@ -118,14 +118,15 @@ TEST_F(AudioFixture, NothingPlaysWithoutAClipOrAnAudioSystem) {
 
     World bare;  // a world without sound: sources stay quiet, never crash
     AudioSource* s = bare.CreateNode("n")->AddComponent<AudioSource>();
-    EXPECT_EQ(AudioSystem::Current(), nullptr);
+    EXPECT_EQ(AudioSystem::Of(bare), nullptr);
     EXPECT_FALSE(s->PlayOneShot(click));
     s->Stop();
     EXPECT_EQ(s->PlayingCount(), 0);
 }
 
-TEST_F(AudioFixture, TheCurrentWorldsSystemIsReachableAndItsBackendSwappable) {
-    EXPECT_EQ(AudioSystem::Current(), audio);
+TEST_F(AudioFixture, TheWorldsSystemIsReachableAndItsBackendSwappable) {
+    EXPECT_EQ(AudioSystem::Of(world), audio);
+    EXPECT_EQ(AudioSystem::Of(source->GetWorld()), audio);
     EXPECT_NE(audio->Clips().Find("ButtonClickClip"), nullptr);
     source->PlayOneShot(click);
     audio->SetBackend(std::make_unique<NullAudioBackend>());

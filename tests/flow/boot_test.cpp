@@ -37,7 +37,7 @@ TEST(Boot, TheFirstSingletonComponentStaysAndADuplicateRemovesOnlyItself) {
 }
 
 TEST(Boot, PlainSingletonIsMadeOnceWithInitRunOnce) {
-    Counted::Depose();
+    engine::World w;
     Counted::inits = 0;
     Counted& x = Counted::Instance();
     Counted& y = Counted::Instance();
@@ -47,7 +47,6 @@ TEST(Boot, PlainSingletonIsMadeOnceWithInitRunOnce) {
 }
 
 TEST(Boot, TheGateLoadsItsStageOnceWhateverTheReadyEventsSay) {
-    RemoteConfigHelper::ResetForTests();
     engine::World w;
     int built = 0;
     w.RegisterStage("Next", [&](engine::World& world) {
@@ -70,7 +69,6 @@ TEST(Boot, TheGateLoadsItsStageOnceWhateverTheReadyEventsSay) {
 }
 
 TEST(Boot, TheKitRaisesRemoteReadyOnceAndLateSubscribersGetNothing) {
-    RemoteConfigHelper::ResetForTests();
     engine::World w;
     int early = 0, late = 0;
     RemoteConfigHelper::Subscribe([&](bool ready) { early += ready ? 1 : 100; });
@@ -81,5 +79,4 @@ TEST(Boot, TheKitRaisesRemoteReadyOnceAndLateSubscribersGetNothing) {
     w.RunFrames(2);
     EXPECT_EQ(early, 1);
     EXPECT_EQ(late, 0);
-    RemoteConfigHelper::ResetForTests();
 }

@@ -1,5 +1,6 @@
 // Whole-game fixture: the real stages, headless, with the simulated Android host (or none), a
-// scripted publisher kit, game storage in a file of the test's own, and fresh singletons.
+// scripted publisher kit and game storage in a file of the test's own. The singletons, the kit
+// and the generator (seed 1 unless given) belong to the run's world, so every run starts fresh.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -29,22 +30,14 @@ inline std::string FlowTempDir(const std::string& name) {
     return dir;
 }
 
-inline void ForgetProcessState() {
-    AndroidControl::Depose();
-    AdControl::Depose();
-    UmengDisMgr::Depose();
-    UMCheck::ResetForNewRun();
-    RemoteConfigHelper::ResetForTests();
-}
-
 // One run of the game: a world booted from the loading stage over a data file.
 class GameRun {
 public:
     GameRun(const std::string& dbPath, bool android, SimulatedAndroidHost::Settings settings = {},
-            const app::StageOptions& stage = {}, engine::Window* window = nullptr) {
-        ForgetProcessState();
+            const app::StageOptions& stage = {}, engine::Window* window = nullptr, uint32_t seed = 1) {
+        world.GetRandom().Seed(seed);
         storage.Open(dbPath);
-        GameStorage::Install(&storage);
+        GameStorage::Install(world, &storage);
         auto kitOwned = std::make_unique<ScriptedPublisherKit>();
         kit = kitOwned.get();
         PublisherKit::Install(std::move(kitOwned));
@@ -57,10 +50,6 @@ public:
         app::RegisterStages(world, stage);
         world.LoadStageNow("Loading");
         world.RunFrames(3);
-    }
-    ~GameRun() {
-        PublisherKit::Install(nullptr);
-        GameStorage::Install(nullptr);
     }
     GameManager& gm() { return *GameManager::instance(); }
     Level* level() { return LevelManager::instance()->CurrentLevel; }

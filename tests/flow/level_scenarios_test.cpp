@@ -29,10 +29,7 @@ using engine::Vec3;
 // (and with them the whole run) repeat.
 constexpr uint32_t kSeed = 20240611;
 
-std::string Db(const std::string& name) {
-    engine::Random::Shared().Seed(kSeed);
-    return FlowTempDir("scenario-" + name) + "/progress.db";
-}
+std::string Db(const std::string& name) { return FlowTempDir("scenario-" + name) + "/progress.db"; }
 
 // A tap through the finger on the middle of a UI element.
 void Tap(GameRun& run, engine::Node* button) {
@@ -58,7 +55,7 @@ bool RunUntil(GameRun& run, double seconds, F done) {
 } // namespace
 
 TEST(LevelScenario, BotCompletesTheFirstStartLevelAndTheNextButtonBuildsTheSecond) {
-    GameRun run(Db("start"), false);
+    GameRun run(Db("start"), false, {}, {}, nullptr, kSeed);
     app::BotSettings bot;
     ASSERT_TRUE(app::WaitForLevelReady(run.world, bot));
     int gems = run.gm().GemCounter;
@@ -91,7 +88,7 @@ TEST(LevelScenario, BotCompletesTheFirstStartLevelAndTheNextButtonBuildsTheSecon
 // The first start level with a subtract gate across the whole way down from the maze: every ball
 // the bot turns out of the maze is swallowed, so the level fails with nothing in the bucket.
 TEST(LevelScenario, SubtractGateEatingEveryBallFailsTheLevelAndTheFailScreenFollows) {
-    GameRun run(Db("fail"), false);
+    GameRun run(Db("fail"), false, {}, {}, nullptr, kSeed);
     const LevelTemplate* base = LevelLibrary::Get().Find("start_01");
     ASSERT_NE(base, nullptr);
     static LevelTemplate eater;
@@ -149,7 +146,7 @@ TEST(LevelScenario, BossLevelCameraFollowsTheBallsDownAndTheTimerCompletesIt) {
         s.Keys().SetInt("current_level", 11);
         s.Keys().Save();
     }
-    GameRun run(db, false);
+    GameRun run(db, false, {}, {}, nullptr, kSeed);
     ASSERT_EQ(run.gm().CurrentLevel, 11);
     app::BotSettings bot;
     bot.timeLimit = 120;
@@ -198,7 +195,7 @@ TEST(LevelScenario, BossLevelCameraFollowsTheBallsDownAndTheTimerCompletesIt) {
 // A ball dropped into the bucket, knocked up out of its fill volume and falling back: the bucket
 // sees two arrivals, the level counts one.
 TEST(LevelScenario, BallBouncingOutOfTheBucketIsCountedOnce) {
-    GameRun run(Db("bounce"), false);
+    GameRun run(Db("bounce"), false, {}, {}, nullptr, kSeed);
     run.gm().StartPlay();
     Level* lv = run.level();
     auto* layout = lv->GetNode()->GetComponent<LevelLayout>();
@@ -230,7 +227,7 @@ TEST(LevelScenario, BallBouncingOutOfTheBucketIsCountedOnce) {
 // The skin's upright hold skips its rebuild only when nothing above it tilts: a ball under a
 // tilted parent is still set upright, and an upright one keeps its turn about z.
 TEST(LevelScenario, BallSkinIsHeldUprightUnderATiltedParentAndKeptWhenUpright) {
-    GameRun run(Db("upright"), false);
+    GameRun run(Db("upright"), false, {}, {}, nullptr, kSeed);
     engine::Node* tilted = run.world.CreateNode("Tilted", run.level()->BallsIn);
     tilted->SetLocalEuler({30, 0, 0});
     engine::Node* n = run.gm().BallsPool->Take({40, 0, 0}, engine::Identity(), run.level()->BallsIn);

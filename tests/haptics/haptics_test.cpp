@@ -14,7 +14,7 @@ using namespace engine;
 TEST(Haptics, RecordsEveryPulseByTypeAtTheFramesGameTime) {
     World w;
     Haptics* h = w.AddSystem<Haptics>();
-    EXPECT_EQ(Haptics::Current(), h);
+    EXPECT_EQ(Haptics::Of(w), h);
     w.Frame(0.1f);
     h->Pulse(HapticPulse::Light);
     w.Frame(0.1f);

@@ -86,12 +86,11 @@ TEST(RecordingHostTest, HookSeesEachCallAndMayCallAgain) {
 }
 
 TEST(HostFacilityTest, InstalledFacilityIsReachableAndForwardsCalls) {
-    EXPECT_EQ(HostFacility::Current(), nullptr);
     World world;
-    EXPECT_EQ(HostFacility::Current(), nullptr);
+    EXPECT_EQ(HostFacility::Of(world), nullptr);
     HostFacility* f = HostFacility::Install(world, Platform::Android);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(HostFacility::Current(), f);
+    EXPECT_EQ(HostFacility::Of(world), f);
     EXPECT_TRUE(f->IsAndroid());
     EXPECT_EQ(&f->Queue(), world.GetSystem<MessageQueue>());
     EXPECT_NE(dynamic_cast<NullHost*>(&f->GetHost()), nullptr);

@@ -72,7 +72,7 @@ TEST_F(BridgeTest, LevelEndInterstitialAcrossLevelsOneToFiveForEachHostAnswer) {
     };
     for (const auto& c : cases) {
         engine::World w;
-        FreshBridge();
+        GameStorage::Install(w, &storage);
         auto* h = SimulatedAndroidHost::Install(w, {});
         w.CreateNode("AndroidHelper")->AddComponent<AndroidHelper>();
         c.script(*h);
@@ -282,7 +282,7 @@ TEST_F(BridgeTest, AndroidOnlyHostPagesAreNotCalledElsewhere) {
         engine::World w;
         auto* f = engine::HostFacility::Install(w, p);
         auto& rec = static_cast<engine::RecordingHost&>(f->SetHost(std::make_unique<engine::RecordingHost>()));
-        FreshBridge();
+        GameStorage::Install(w, &storage);
         auto& ad = AdControl::Instance();
         ad.ShowSplash();
         ad.ShowOpenOrInstallAppDialog();

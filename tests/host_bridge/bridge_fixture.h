@@ -1,5 +1,6 @@
 // Shared fixture of the host bridge tests: a world with the host facility on a chosen platform,
-// the receiver in place, an in-memory game storage, fresh singletons and captured log lines.
+// the receiver in place, an in-memory game storage and captured log lines. The bridge's singletons
+// live in the world, so each test (and each world a test makes) starts without them.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ struct LogCapture {
     std::vector<Line> lines;
 };
 
-// Forgets every singleton of the bridge: the next use starts like a new run.
+// Forgets every singleton of the running world's bridge: the next use starts like a new run of
+// the game inside the same world (a new world needs none of this).
 inline void FreshBridge() {
     AndroidControl::Depose();
     AdControl::Depose();
@@ -75,12 +77,7 @@ protected:
     }
     void SetUp() override {
         storage.OpenInMemory();
-        GameStorage::Install(&storage);
-        FreshBridge();
-    }
-    void TearDown() override {
-        FreshBridge();
-        GameStorage::Install(nullptr);
+        GameStorage::Install(world, &storage);
     }
     // Delivers what the host sent (one frame of 1/60 s also advances the simulated host).
     void Frame(int n = 1) { world.RunFrames(n); }

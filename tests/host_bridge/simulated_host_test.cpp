@@ -93,7 +93,7 @@ TEST_F(BridgeTest, ScriptedAnswerTimings) {
     };
     for (const auto& c : cases) {
         engine::World w;
-        FreshBridge();
+        GameStorage::Install(w, &storage);
         auto* h = SimulatedAndroidHost::Install(w, {});
         w.CreateNode("AndroidHelper")->AddComponent<AndroidHelper>();
         c.script(*h);

@@ -62,7 +62,7 @@ TEST_F(BridgeTest, LabelsSeparateOncePerPlayerRecordsButNotEveryTimeCounts) {
     EXPECT_EQ(*stats.OnNumber().Find("all04"), 3);
     EXPECT_TRUE(stats.OnPeople().Contains("all033"));
     EXPECT_TRUE(stats.OnPeople().Contains("all034"));
-    const auto& log4 = *UMCheck::umengSave.umengKeyLabel.Find("all04");
+    const auto& log4 = *UMCheck::Store().umengKeyLabel.Find("all04");
     EXPECT_EQ(*log4.Find("3"), 2);
     EXPECT_EQ(*log4.Find("4"), 1);
     EXPECT_TRUE(log.Has("埋点:打点人数:all03_3"));
@@ -117,21 +117,21 @@ TEST_F(BridgeTest, TheLocalLogDiagnosticPrintsAStoredLogHalfASecondLater) {
     ASSERT_TRUE(storage.Saves().SaveText(
         UMCheck::kSaveId, R"({"umengKeyLabel":{"all01":{"1":1},"all02":{"1":3},"all03":{"1":1}},"umengKey":{"new01":1}})"));
     UMCheck::Init();
-    EXPECT_TRUE(UMCheck::umengSave.umengKey.empty());
+    EXPECT_TRUE(UMCheck::Store().umengKey.empty());
     world.RunFrames(20);
     EXPECT_FALSE(log.Has("keylabel1:"));
     world.RunFrames(20);
     EXPECT_TRUE(log.Has(R"(key:{"new01":1})"));
     EXPECT_TRUE(log.Has(R"(keylabel1:{"all01":{"1":1}})"));
     EXPECT_TRUE(log.Has(R"(keylabel2:{"all02":{"1":3},"all03":{"1":1}})"));
-    EXPECT_EQ(*UMCheck::umengSave.umengKey.Find("new01"), 1);
+    EXPECT_EQ(*UMCheck::Store().umengKey.Find("new01"), 1);
 
     // A damaged store is refused, not half-applied.
     ASSERT_TRUE(storage.Saves().SaveText(UMCheck::kSaveId, R"([1])"));
     UMCheck::ResetForNewRun();
     UMCheck::Init();
     world.RunFrames(40);
-    EXPECT_TRUE(UMCheck::umengSave.umengKey.empty());
+    EXPECT_TRUE(UMCheck::Store().umengKey.empty());
 }
 
 TEST(JsonUtilsTest, TextForms) {

@@ -100,7 +100,6 @@ std::set<engine::Material*> AsSet(const std::vector<engine::MaterialPtr>& list) 
 }
 
 TEST(BallMaterials, WhiteBallsOnlyForDefaultMaterialSkinsWithTheDefaultSet) {
-    engine::Random::Shared().Seed(7);
     auto own = std::vector<engine::MaterialPtr>{engine::MakeMaterial(engine::ShaderKind::Lit, {1, 0, 0}),
                                                 engine::MakeMaterial(engine::ShaderKind::Lit, {0, 1, 0})};
     SkinBallItem defaultSkin{"Classic", {}, {}, {1, 1, 1}, true};
@@ -123,6 +122,7 @@ TEST(BallMaterials, WhiteBallsOnlyForDefaultMaterialSkinsWithTheDefaultSet) {
         flags.isQuorvexThemes = c.quorvex;
         flags.whiteBalls = c.white;
         LooksWorld w(flags);
+        w.world.GetRandom().Seed(7);
         w.gm->CurrentBallSkin = c.skin;
         w.BuildLevel(1);
         std::set<engine::Material*> expected;

@@ -261,7 +261,6 @@ INSTANTIATE_TEST_SUITE_P(Builder, ShippedTemplate, ::testing::ValuesIn(ShippedNa
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(Builder, NeutralMaterialsWithoutAThemeAndSharedMazeMaterials) {
-    SetLevelMaterialSource({});
     engine::World world;
     const LevelTemplate& t = *Shipped().Find("level_01");
     Level* level = BuildLevelFromTemplate(world, t, nullptr);
@@ -277,16 +276,15 @@ TEST(Builder, MaterialSourceColoursMazeAndPiecesByValue) {
     auto front = engine::MakeMaterial(engine::ShaderKind::Toon, {1, 0, 0}, "front");
     auto gate = engine::MakeMaterial(engine::ShaderKind::Toon, {0, 0, 1}, "gate");
     auto x3 = engine::MakeMaterial(engine::ShaderKind::Toon, {0, 1, 0}, "x3");
-    SetLevelMaterialSource([=] {
+    engine::World world;
+    SetLevelMaterialSource(world, [=] {
         LevelMaterials m;
         m.mazeFront = front;  // the rest left empty: neutral
         m.byValue = [=](int v) { return v == -1 ? gate : v == 2 ? x3 : nullptr; };
         return m;
     });
-    engine::World world;
     const LevelTemplate& t = *Shipped().Find("level_03");  // x5, x2 and a divide gate
     Level* level = BuildLevelFromTemplate(world, t, nullptr);
-    SetLevelMaterialSource({});
     auto* layout = level->GetNode()->GetComponent<LevelLayout>();
     EXPECT_EQ(layout->mazeRenderers[0]->SharedMaterial(0), front);
     EXPECT_EQ(layout->mazeRenderers[0]->SharedMaterial(1), NeutralLevelMaterials().mazeSide);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/world.h"
 #include "game/level/level_loader.h"
 
 namespace {
@@ -294,7 +295,13 @@ TEST(ShippedLevels, LoadWithEveryListFilled) {
     for (const auto& name : LevelLibrary::ListNames()) EXPECT_FALSE(l.List(name).empty()) << name;
     EXPECT_GE(l.List("StartLevelTemplates").size(), 5u);
     EXPECT_GE(l.List("LevelTemplates").size(), 3u);
+    // The world's library is the shipped one, read once and kept with the world.
+    engine::World world;
     EXPECT_EQ(&LevelLibrary::Get().List("StartLevelTemplates"), &LevelLibrary::Get().List("StartLevelTemplates"));
+    EXPECT_EQ(LevelLibrary::Get().All().size(), l.All().size());
+    const LevelLibrary* first = &LevelLibrary::Get();
+    engine::World other;
+    EXPECT_NE(&LevelLibrary::Get(), first) << "another world reads its own";
     EXPECT_EQ(LevelLibrary::Get().All().size(), l.All().size());
 }
 

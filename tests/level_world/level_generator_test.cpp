@@ -263,7 +263,7 @@ TEST(LevelGenerator, OrderingSteps) {
     world.Frame(0.5f);
     lm->LinerRandPeriod(3, 10);
     engine::Random expected(static_cast<uint32_t>(world.GetTime().TickCount()));
-    EXPECT_EQ(engine::Random::Shared().NextU32(), expected.NextU32());
+    EXPECT_EQ(world.GetRandom().NextU32(), expected.NextU32());
 
     EXPECT_EQ(LevelManager::PeriodShift({1, 2, 3, 4}), (std::vector<int>{4, 1, 2, 3}));
     EXPECT_EQ(LevelManager::PeriodShift({7}), (std::vector<int>{7}));

@@ -58,7 +58,7 @@ TEST(CompleteLevelScreenLook, TheClimbAndTheOfferDraw) {
         int n = static_cast<int>(seconds * 60 + 0.5);
         for (int i = 0; i < n; ++i) {
             if (auto* us = run.world.GetSystem<engine::UiSystem>()) us->SetScreenSize(o.width, o.height);
-            engine::Camera::SetScreenSize(static_cast<float>(o.width), static_cast<float>(o.height));
+            engine::Camera::SetScreenSize(run.world, static_cast<float>(o.width), static_cast<float>(o.height));
             run.world.Frame(1.0f / 60.0f);
         }
         ui.Draw(run.world, o.width, o.height);

@@ -192,7 +192,7 @@ TEST(NickNames, PicksDependOnTheOffsetOnlyAndReseedFromTheTickCount) {
     EXPECT_GE(m->flags.size(), 2u);
     std::string a = m->GetNick(1234);
     run.Seconds(0.5);
-    engine::Random::Shared().Seed(99);
+    run.world.GetRandom().Seed(99);
     EXPECT_EQ(m->GetNick(1234), a);
     EXPECT_EQ(m->GetFlag(77), m->GetFlag(77));
     // Different offsets spread over the list.
@@ -202,7 +202,7 @@ TEST(NickNames, PicksDependOnTheOffsetOnlyAndReseedFromTheTickCount) {
     // Afterwards the shared generator runs from the tick count, not from the pick's seed.
     m->GetNick(5);
     engine::Random fromTicks(static_cast<uint32_t>(run.world.GetTime().TickCount()));
-    EXPECT_EQ(engine::Random::Shared().NextU32(), fromTicks.NextU32());
+    EXPECT_EQ(run.world.GetRandom().NextU32(), fromTicks.NextU32());
 }
 
 TEST(NickNames, AMissingOrEmptyFileLeavesOneFallbackEntryAndSaysWhich) {

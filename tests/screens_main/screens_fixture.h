@@ -20,20 +20,16 @@ class ScreensRun {
 public:
     ScreensRun(const std::string& name, bool android, ABTestFlags flags = {}, bool scriptedKit = true,
                SimulatedAndroidHost::Settings settings = {}) {
-        ForgetProcessState();
         storage.Open(FlowTempDir("screens-" + name) + "/progress.db");
         Boot(android, flags, scriptedKit, std::move(settings));
     }
     // Over an existing data file (stored switches).
     ScreensRun(const std::string& dbPath, ABTestFlags flags) {
-        ForgetProcessState();
         storage.Open(dbPath);
         Boot(false, flags, true, {});
     }
     ~ScreensRun() {
         engine::Log::SetSink(nullptr);
-        PublisherKit::Install(nullptr);
-        GameStorage::Install(nullptr);
     }
 
     GameManager& gm() { return *GameManager::instance(); }
@@ -112,7 +108,7 @@ public:
 
 private:
     void Boot(bool android, ABTestFlags flags, bool scriptedKit, SimulatedAndroidHost::Settings settings) {
-        GameStorage::Install(&storage);
+        GameStorage::Install(world, &storage);
         if (scriptedKit) {
             auto owned = std::make_unique<ScriptedPublisherKit>();
             kit = owned.get();

@@ -160,9 +160,9 @@ TEST(UserInfoScreen, ShowsTheVersionAndWhereProgressLivesAndCloses) {
 TEST(UserInfoScreen, AStoreInMemoryIsToldAsSuch) {
     engine::Storage memory;
     memory.OpenInMemory();
-    GameStorage::Install(&memory);
+    engine::World world;
+    GameStorage::Install(world, &memory);
     std::string text = UserInfoScreen::InfoText();
-    GameStorage::Install(nullptr);
     EXPECT_NE(text.find("内存"), std::string::npos) << text;
     EXPECT_EQ(text.find("进度保存在"), std::string::npos) << text;
     engine::TextRaster::SetFontPath(BALLMAZE_FONT_PATH);

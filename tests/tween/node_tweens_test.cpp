@@ -136,7 +136,7 @@ TEST_F(NodeTweens, ShakeSwingsWithinItsStrengthAndEndsAtTheStartRotation) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<float>> runs;
         for (int run = 0; run < 2; ++run) {
-            Random::Shared().Seed(42);
+            world.GetRandom().Seed(42);
             node->SetLocalRotation(start);
             Tween t = tween::ShakeRotation(node, c.duration, c.strength, c.vibrato, c.randomness, c.fadeOut);
             std::vector<float> angles;

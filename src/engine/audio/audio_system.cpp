@@ -10,11 +10,6 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioBackend> backend)
 
 AudioSystem::~AudioSystem() = default;
 
-AudioSystem* AudioSystem::Current() {
-    World* w = World::Current();
-    return w ? Of(*w) : nullptr;
-}
-
 void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
 }

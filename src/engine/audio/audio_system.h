@@ -15,9 +15,8 @@ public:
     explicit AudioSystem(std::unique_ptr<AudioBackend> backend = nullptr);
     ~AudioSystem() override;
 
-    // The system of the given world, or of the current one; null when none was added.
+    // The system of the given world; null when none was added.
     static AudioSystem* Of(const World& world) { return world.GetSystem<AudioSystem>(); }
-    static AudioSystem* Current();
 
     AudioBackend& Backend() { return *backend_; }
     // The backend as the recorder it is in headless runs; null when sounds really play.

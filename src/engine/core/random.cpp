@@ -46,9 +46,4 @@ float Random::Value() {
 
 float Random::Range(float min, float max) { return min + (max - min) * Value(); }
 
-Random& Random::Shared() {
-    static Random r(1);
-    return r;
-}
-
 } // namespace engine

@@ -1,5 +1,6 @@
-// The shared random generator: seedable, the same sequence on every machine
-// (xoshiro128**, no library distributions, whose output differs between standard libraries).
+// A seedable random generator, the same sequence on every machine (xoshiro128**, no library
+// distributions, whose output differs between standard libraries). Each world owns one
+// (World::GetRandom), seeded 1 until the game seeds it.
 #pragma once
 #include <cstdint>
 
@@ -16,9 +17,6 @@ public:
     float Range(float min, float max);
     // Real in [0, 1], both ends included.
     float Value();
-
-    // The generator the game shares (the engine's "Random").
-    static Random& Shared();
 
 private:
     uint32_t s_[4];

@@ -6,20 +6,47 @@
 
 namespace engine {
 namespace {
-World* g_current = nullptr;
+// Live worlds in order of construction, and the one whose frame (or stage load...) is running.
+std::vector<World*>& LiveWorlds() {
+    static std::vector<World*> worlds;
+    return worlds;
+}
+World* g_running = nullptr;
 
+// Makes a world the running one for a scope (nested scopes of other worlds restore it).
+class RunningScope {
+public:
+    explicit RunningScope(World* w) : previous_(g_running) { g_running = w; }
+    ~RunningScope() { g_running = previous_; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    World* previous_;
+};
 } // namespace
 
-World::World() : previousCurrent_(g_current) { g_current = this; }
+World::World() { LiveWorlds().push_back(this); }
 
 World::~World() {
-    // Nodes go first so their components can still reach the systems while they leave.
-    while (!roots_.empty()) DestroyNow(roots_.back().get());
-    systems_.clear();
-    if (g_current == this) g_current = previousCurrent_;
+    {
+        RunningScope running(this);
+        // Nodes go first so their components can still reach the systems and the context while
+        // they leave; the context goes last (systems may hold what it made).
+        while (!roots_.empty()) DestroyNow(roots_.back().get());
+        systems_.clear();
+        context_.Clear();
+    }
+    auto& live = LiveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (g_running == this) g_running = nullptr;
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() {
+    if (g_running) return g_running;
+    const auto& live = LiveWorlds();
+    return live.empty() ? nullptr : live.back();
+}
 
 Node* World::CreateNode(const std::string& name, Node* parent) {
     std::unique_ptr<Node> n(new Node(this, name));
@@ -108,6 +135,7 @@ bool World::LoadStageNow(const std::string& name) {
         Log::Error("unknown stage \"", name, "\"");
         return false;
     }
+    RunningScope running(this);
     UnloadCurrentStage();
     currentStage_ = name;
     StageBuilder b = stages_[name];
@@ -273,6 +301,7 @@ void World::DoPhysicsStep(float dt) {
 }
 
 void World::Frame(float dt, double realDt) {
+    RunningScope running(this);
     if (realDt < 0) realDt = dt;
     time_.frameDeltaTime = time_.deltaTime = dt;
     time_.realtimeSinceStartup += realDt;
@@ -331,10 +360,12 @@ void World::RunFrames(int n) {
 }
 
 void World::RenderOnly() {
+    RunningScope running(this);
     for (auto& s : systems_) s->Render(*this);
 }
 
 void World::BroadcastFocus(bool focused) {
+    RunningScope running(this);
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];

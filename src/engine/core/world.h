@@ -17,6 +17,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/timers.h"
+#include "engine/core/world_context.h"
 
 namespace engine {
 
@@ -42,8 +43,14 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The most recently constructed live world (the game's static services reach it here).
+    // The world running now: the one inside Frame, LoadStageNow, RenderOnly, BroadcastFocus or its
+    // own destruction, else the most recently constructed live one. Only the game's singleton API
+    // reaches its world here; engine systems use the world they were added to or the node's.
     static World* Current();
+
+    // State owned by this world (generator, screen size, the game's services), freed with it.
+    WorldContext& Context() { return context_; }
+    const WorldContext& Context() const { return context_; }
 
     // Nodes.
     Node* CreateNode(const std::string& name, Node* parent = nullptr);
@@ -97,7 +104,8 @@ public:
     Time& GetTime() { return time_; }
     const Time& GetTime() const { return time_; }
     Timers& GetTimers() { return timers_; }
-    Random& GetRandom() { return Random::Shared(); }
+    // The world's generator: seed 1 until seeded, like every fresh world.
+    Random& GetRandom() { return context_.Get<Random>(); }
 
     // Runs one frame of dt game seconds; realDt advances the real clock (defaults to dt).
     void Frame(float dt, double realDt = -1.0);
@@ -151,7 +159,8 @@ private:
     double physicsAccumulator_ = 0;
     bool backPressed_ = false;
     bool quit_ = false;
-    World* previousCurrent_ = nullptr;
+    // Declared last, so it is the last member freed; ~World also clears it after the systems.
+    WorldContext context_;
 };
 
 } // namespace engine

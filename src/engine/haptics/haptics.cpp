@@ -38,11 +38,6 @@ RumbleShape RumbleShapeOf(HapticPulse p) {
 Haptics::Haptics() = default;
 Haptics::~Haptics() { CloseController(); }
 
-Haptics* Haptics::Current() {
-    World* w = World::Current();
-    return w ? Of(*w) : nullptr;
-}
-
 void Haptics::Pulse(HapticPulse type) { Pulse(type, now_); }
 
 void Haptics::Pulse(HapticPulse type, double time) {

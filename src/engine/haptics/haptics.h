@@ -35,7 +35,6 @@ public:
     ~Haptics() override;
 
     static Haptics* Of(const World& world) { return world.GetSystem<Haptics>(); }
-    static Haptics* Current();
 
     // Records the pulse at the current frame's game time and rumbles a controller if one is
     // connected. Controllers are opened here on demand, and only when the window has already

@@ -14,11 +14,6 @@ HostFacility* HostFacility::Install(World& world, Platform platform, std::unique
     return world.AddSystem<HostFacility>(platform, std::move(host), *queue);
 }
 
-HostFacility* HostFacility::Current() {
-    World* w = World::Current();
-    return w ? w->GetSystem<HostFacility>() : nullptr;
-}
-
 Host& HostFacility::SetHost(std::unique_ptr<Host> host) {
     host_ = host ? std::move(host) : std::make_unique<NullHost>();
     return *host_;

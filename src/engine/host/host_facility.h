@@ -19,8 +19,8 @@ public:
 
     // Adds a MessageQueue (unless the world has one) and a HostFacility to the world. Call once.
     static HostFacility* Install(World& world, Platform platform, std::unique_ptr<Host> host = nullptr);
-    // The facility of World::Current(), or null before Install.
-    static HostFacility* Current();
+    // The facility of the world, or null before Install.
+    static HostFacility* Of(const World& world) { return world.GetSystem<HostFacility>(); }
 
     Platform GetPlatform() const { return platform_; }
     bool IsAndroid() const { return platform_ == Platform::Android; }

@@ -29,7 +29,7 @@ void ParticleSystem::Emit(int count) {
     Node* node = GetNode();
     Vec3 origin = node ? node->Position() : Vec3(0);
     Quat rot = node ? node->Rotation() : Identity();
-    Random& rng = Random::Shared();
+    Random& rng = GetWorld().GetRandom();
     Vec3 axis = glm::length(direction) > 1e-6f ? glm::normalize(rot * direction) : Vec3(0, 1, 0);
     // Any vector not parallel to the axis builds the cone's frame.
     Vec3 side = std::fabs(axis.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);

@@ -12,7 +12,12 @@
 namespace engine {
 
 namespace {
-Vec2 g_screen{1080.0f, 1920.0f};
+// A world's screen size and its enabled cameras, in the order they were enabled.
+struct CameraState {
+    Vec2 screen{1080.0f, 1920.0f};
+    std::vector<Camera*> enabled;
+};
+const Vec2 kReferenceScreen = CameraState{}.screen;
 uint64_t NextTextVersion() {
     static std::atomic<uint64_t> counter{1};
     return counter++;
@@ -29,36 +34,33 @@ CameraView Camera::View() const {
     v.fovY = fieldOfView;
     v.nearPlane = nearPlane;
     v.farPlane = farPlane;
-    v.width = g_screen.x;
-    v.height = g_screen.y;
+    const Vec2 screen = GetNode() ? ScreenSize(GetWorld()) : kReferenceScreen;
+    v.width = screen.x;
+    v.height = screen.y;
     return v;
 }
 
-void Camera::SetScreenSize(float width, float height) {
-    if (width > 0 && height > 0) g_screen = {width, height};
+void Camera::SetScreenSize(World& world, float width, float height) {
+    if (width > 0 && height > 0) world.Context().Get<CameraState>().screen = {width, height};
 }
 
-Vec2 Camera::ScreenSize() { return g_screen; }
-
-namespace {
-// Every enabled camera of every world, in the order they were enabled.
-std::vector<Camera*>& EnabledCameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
+Vec2 Camera::ScreenSize(const World& world) {
+    const auto* s = world.Context().Find<CameraState>();
+    return s ? s->screen : kReferenceScreen;
 }
-} // namespace
 
-void Camera::OnEnable() { EnabledCameras().push_back(this); }
+void Camera::OnEnable() { GetWorld().Context().Get<CameraState>().enabled.push_back(this); }
 
 void Camera::OnDisable() {
-    auto& v = EnabledCameras();
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (auto* s = GetWorld().Context().Find<CameraState>())
+        s->enabled.erase(std::remove(s->enabled.begin(), s->enabled.end(), this), s->enabled.end());
 }
 
 Camera* Camera::Main(World& world) {
     Camera* best = nullptr;
-    for (Camera* c : EnabledCameras())
-        if (&c->GetWorld() == &world && c->ActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
+    if (const auto* s = world.Context().Find<CameraState>())
+        for (Camera* c : s->enabled)
+            if (c->ActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
     return best;
 }
 

@@ -30,10 +30,10 @@ public:
     // The view from the node's pose at the current screen size.
     CameraView View() const;
 
-    // Size in pixels of the area cameras draw to. The renderer keeps it current; headless runs
-    // keep the 1080 x 1920 reference unless told otherwise.
-    static void SetScreenSize(float width, float height);
-    static Vec2 ScreenSize();
+    // Size in pixels of the area the world's cameras draw to. The renderer keeps it current;
+    // headless runs keep the 1080 x 1920 reference unless told otherwise.
+    static void SetScreenSize(World& world, float width, float height);
+    static Vec2 ScreenSize(const World& world);
     // The active camera with the lowest depth (the game's main camera), or null. Kept in a list
     // of enabled cameras: it is asked several times a frame, and a walk of the tree each time
     // cost an eighth of a headless frame.

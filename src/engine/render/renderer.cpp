@@ -621,9 +621,9 @@ uint32_t Renderer::DepthTexture(const Camera* camera) const {
     return it == impl_->depthTargets.end() ? 0 : it->second.tex;
 }
 
-void Renderer::BeginFrame(World&) {
+void Renderer::BeginFrame(World& world) {
     PixelRect r = window_.ContentRect();
-    Camera::SetScreenSize(static_cast<float>(r.width), static_cast<float>(r.height));
+    Camera::SetScreenSize(world, static_cast<float>(r.width), static_cast<float>(r.height));
 }
 
 void Renderer::Render(World& world) { Draw(world); }
@@ -637,7 +637,7 @@ void Renderer::Draw(World& world) {
     window_.DrawableSize(dw, dh);
     const PixelRect content = window_.ContentRect();
     if (content.width <= 0 || content.height <= 0) return;
-    Camera::SetScreenSize(static_cast<float>(content.width), static_cast<float>(content.height));
+    Camera::SetScreenSize(world, static_cast<float>(content.width), static_cast<float>(content.height));
 
     using Clock = std::chrono::steady_clock;
     auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/random.h"
+#include "engine/core/world.h"
 
 namespace engine {
 namespace {
@@ -120,7 +121,7 @@ template class ValueTween<Quat>;
 // ---- ShakeCore ----
 
 ShakeCore::ShakeCore(Node* n, float d, const Vec3& strength, int vibrato, float randomness, bool fadeOut)
-    : target_(n), strength_(strength), vibrato_(std::max(vibrato, 1)),
+    : target_(n), random_(&n->GetWorld().GetRandom()), strength_(strength), vibrato_(std::max(vibrato, 1)),
       randomness_(std::clamp(randomness, 0.0f, 180.0f)), fadeOut_(fadeOut) {
     duration = d;
 }
@@ -128,7 +129,7 @@ ShakeCore::ShakeCore(Node* n, float d, const Vec3& strength, int vibrato, float 
 void ShakeCore::Build() {
     // vibrato direction changes per second, and at least one swing out and back.
     const int segments = std::max(2, static_cast<int>(std::ceil(static_cast<float>(vibrato_) * duration - 1e-4f)));
-    Random& rnd = Random::Shared();
+    Random& rnd = *random_;
     points_.assign(static_cast<size_t>(segments) + 1, Vec3(0));
     const float z = rnd.Range(-1.0f, 1.0f);
     const float phi = rnd.Range(0.0f, 360.0f) * kDeg2Rad;

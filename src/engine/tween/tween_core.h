@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class Random;
+
 class TweenManager;
 class SequenceCore;
 
@@ -100,6 +102,7 @@ public:
 private:
     void Build();
     Node* target_;
+    Random* random_;  // the target's world's: a shake draws from the world it plays in
     Vec3 strength_;
     int vibrato_;
     float randomness_;

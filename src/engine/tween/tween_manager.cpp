@@ -26,15 +26,6 @@ TweenManager& TweenManager::Of(World& world) {
     return *world.AddSystem<TweenManager>();
 }
 
-TweenManager* TweenManager::Current() {
-    World* w = World::Current();
-    if (!w) {
-        Log::Error("tween: no world to run it");
-        return nullptr;
-    }
-    return &Of(*w);
-}
-
 template <typename T>
 Tween TweenManager::MakeValue(std::function<T()> get, std::function<void(const T&)> set, const T& end, float duration) {
     if (!get || !set) {

@@ -28,8 +28,6 @@ public:
 
     // The world's tween system, added to it when missing.
     static TweenManager& Of(World& world);
-    // Of(*World::Current()); null (and an error line) without a world.
-    static TweenManager* Current();
 
     void LateFrame(World&, float dt) override { Advance(dt); }
     // Moves every playing tween on by dt seconds.

@@ -103,14 +103,9 @@ Tween ShakeRotation(Node* n, float d, float strength, int vibrato, float randomn
     return ShakeRotation(n, d, Vec3(strength), vibrato, randomness, fadeOut);
 }
 
-Sequence NewSequence() {
-    TweenManager* m = TweenManager::Current();
-    return m ? m->NewSequence() : Sequence();
-}
+Sequence NewSequence(World& world) { return TweenManager::Of(world).NewSequence(); }
 
-void KillAll() {
-    if (TweenManager* m = TweenManager::Current()) m->KillAll();
-}
+void KillAll(World& world) { TweenManager::Of(world).KillAll(); }
 
 int Kill(const Node* target) {
     return target ? TweenManager::Of(target->GetWorld()).Kill(target) : 0;

@@ -1,5 +1,5 @@
 // The game's entry point to tweens: shorthands for node properties (bound to the node, so a
-// destroyed node drops its tweens) and generic property tweens, on the current world's manager.
+// destroyed node drops its tweens) and generic property tweens, on the manager of the world given.
 #pragma once
 #include "engine/core/math.h"
 #include "engine/tween/tween.h"
@@ -31,20 +31,20 @@ Tween Rotate(Node* node, const Vec3& euler, float duration, RotateMode mode = Ro
              Space space = Space::World);
 // Shakes the local rotation: strength in degrees per axis, `vibrato` swings per second,
 // each swing off the opposite direction by up to `randomness` degrees, amplitude fading to 0
-// with fadeOut. Ends exactly at the start rotation. Draws from Random::Shared().
+// with fadeOut. Ends exactly at the start rotation. Draws from the node's world's generator.
 Tween ShakeRotation(Node* node, float duration, const Vec3& strength, int vibrato = 10, float randomness = 90,
                     bool fadeOut = true);
 Tween ShakeRotation(Node* node, float duration, float strength, int vibrato = 10, float randomness = 90,
                     bool fadeOut = true);
 
-// Any property given as getter and setter (colours, anchored positions, fill amounts...).
+// Any property given as getter and setter (colours, anchored positions, fill amounts...), on the
+// tweens of the given world.
 template <typename G, typename S>
-Tween To(G&& get, S&& set, const std::decay_t<std::invoke_result_t<G&>>& end, float duration) {
-    TweenManager* m = TweenManager::Current();
-    return m ? m->To(std::forward<G>(get), std::forward<S>(set), end, duration) : Tween();
+Tween To(World& world, G&& get, S&& set, const std::decay_t<std::invoke_result_t<G&>>& end, float duration) {
+    return TweenManager::Of(world).To(std::forward<G>(get), std::forward<S>(set), end, duration);
 }
-Sequence NewSequence();
-void KillAll();
+Sequence NewSequence(World& world);
+void KillAll(World& world);
 int Kill(const Node* target);
 
 } // namespace tween

@@ -112,7 +112,7 @@ void Ball::OnReturnToPool() {
 }
 
 void Ball::SetSize() {
-    size = static_cast<BallSize>(engine::Random::Shared().Range(0, 3));
+    size = static_cast<BallSize>(GetWorld().GetRandom().Range(0, 3));
     float s = ScaleOf(size);
     GetNode()->SetLocalScale({s, s, s});
 }
@@ -276,7 +276,7 @@ void Ball::Divide() {
     auto back = [this, life] {
         if (!life.expired()) ReturnToPool();
     };
-    engine::Sequence seq = engine::tween::NewSequence();
+    engine::Sequence seq = engine::tween::NewSequence(GetWorld());
     seq.AppendInterval(kDivideWait);
     if (skin_) seq.Append(engine::tween::Scale(skin_, engine::Vec3(0, 0, 0), kDivideShrink));
     seq.AppendCallback(back).SetTarget(self);

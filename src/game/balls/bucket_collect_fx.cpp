@@ -14,7 +14,7 @@ void BucketCollectFX::OnTakeFromPool() {
         fx1->SetLocalScale({1, 0, 1});
     }
     if (fx1SR) fx1SR->color = {1, 1, 1, 1};
-    engine::Sequence seq = engine::tween::NewSequence();
+    engine::Sequence seq = engine::tween::NewSequence(GetWorld());
     seq.AppendInterval(kLifetime);
     if (fx1) {
         seq.Insert(0, engine::tween::ScaleAxis(fx1, 1, kFlashScaleY, kFlashTime).SetEase(engine::Ease::OutCubic));
@@ -24,7 +24,7 @@ void BucketCollectFX::OnTakeFromPool() {
     if (fx1SR) {
         engine::SpriteRenderer* sr = fx1SR;
         std::weak_ptr<void> srLife = sr->Life();
-        seq.Insert(0, engine::tween::To([sr, srLife] { return srLife.expired() ? engine::Color(1, 1, 1, 0) : sr->color; },
+        seq.Insert(0, engine::tween::To(GetWorld(), [sr, srLife] { return srLife.expired() ? engine::Color(1, 1, 1, 0) : sr->color; },
                                         [sr, srLife](const engine::Color& c) {
                                             if (!srLife.expired()) sr->color = c;
                                         },

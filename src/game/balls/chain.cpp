@@ -26,7 +26,7 @@ void Chain::ChainUpdate() {
     colorTween.Kill();
     if (CounterText) CounterText->SetColor(kUnlockedColor);
     engine::Node* self = GetNode();
-    switchOff_ = engine::tween::NewSequence();
+    switchOff_ = engine::tween::NewSequence(GetWorld());
     switchOff_.AppendInterval(kSwitchOffDelay).AppendCallback([self] { self->SetActive(false); }).SetTarget(self);
 }
 
@@ -49,7 +49,7 @@ void Chain::Update(float) {
 void Chain::ColorRed() {
     engine::WorldText* t = CounterText;
     if (!t) return;
-    colorTween = engine::tween::To([t] { return t->GetColor(); }, [t](const engine::Color& c) { t->SetColor(c); },
+    colorTween = engine::tween::To(GetWorld(), [t] { return t->GetColor(); }, [t](const engine::Color& c) { t->SetColor(c); },
                                    kBlinkColor, kBlinkHalf);
     colorTween.SetLoops(-1, engine::LoopType::Yoyo).SetTarget(t);
 }

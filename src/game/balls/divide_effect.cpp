@@ -46,7 +46,7 @@ void Release(engine::ObjectPool* pool, engine::Node* node) {
 
 void DivideEffect::OnTakeFromPool() {
     timer = 0;
-    posX = engine::Random::Shared().Range(-floating_text::kSpreadX, floating_text::kSpreadX);
+    posX = GetWorld().GetRandom().Range(-floating_text::kSpreadX, floating_text::kSpreadX);
     if (!transformCache) transformCache = GetNode();
     floating_text::Restart(transformCache, {Txt1, Txt2}, posX, posZ);
 }

@@ -33,7 +33,7 @@ void DivideGate::Divide(Ball* ball) {
     if (TextScale) {
         TextScale->SetLocalScale({1, 1, 1});
         textSequence.Kill();
-        textSequence = engine::tween::NewSequence();
+        textSequence = engine::tween::NewSequence(GetWorld());
         textSequence.Append(engine::tween::Scale(TextScale, kPulseScale, kPulseHalf))
             .Append(engine::tween::Scale(TextScale, 1.0f, kPulseHalf))
             .SetTarget(TextScale);

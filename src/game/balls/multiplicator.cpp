@@ -42,7 +42,7 @@ void Multiplicator::MultiEffect() {
     textSequence.Kill();
     if (Text) {
         engine::Node* t = Text->GetNode();
-        textSequence = engine::tween::NewSequence();
+        textSequence = engine::tween::NewSequence(GetWorld());
         textSequence.Append(engine::tween::Scale(t, kPulseScale, kPulseHalf))
             .Append(engine::tween::Scale(t, 1.0f, kPulseHalf))
             .SetTarget(t);
@@ -68,7 +68,7 @@ std::vector<engine::Vec3> Multiplicator::SpawnOffsets(int count) const {
     engine::Vec3 along = rot * engine::Vec3(1, 0, 0);
     engine::Vec3 down = rot * engine::Vec3(0, -1, 0);
     along.z = down.z = 0;
-    engine::Random& r = engine::Random::Shared();
+    engine::Random& r = GetWorld().GetRandom();
     for (int i = 0; i < count; ++i) {
         int row = i / perRow, col = i % perRow;
         int inRow = row == rows - 1 ? count - row * perRow : perRow;

@@ -34,7 +34,7 @@ void RotateController::Start() {
     engine::Camera* cam = engine::Camera::Main(GetWorld());
     if (!cam) {
         engine::Log::Warning("RotateController: no main camera; the pivot is taken at the screen centre");
-        engine::Vec2 s = engine::Camera::ScreenSize();
+        engine::Vec2 s = engine::Camera::ScreenSize(GetWorld());
         refecencePoint = s * 0.5f;
         return;
     }

@@ -9,7 +9,7 @@
 
 void SubEffect::OnTakeFromPool() {
     timer = 0;
-    posX = engine::Random::Shared().Range(-floating_text::kSpreadX, floating_text::kSpreadX);
+    posX = GetWorld().GetRandom().Range(-floating_text::kSpreadX, floating_text::kSpreadX);
     if (!transformCache) transformCache = GetNode();
     floating_text::Restart(transformCache, {Txt}, posX, posZ);
 }

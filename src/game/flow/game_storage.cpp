@@ -3,20 +3,29 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "game/flow/game_context.h"
 
 namespace {
-engine::Storage* g_storage = nullptr;
-std::unique_ptr<engine::Storage> g_fallback;
+struct StorageSlot {
+    engine::Storage* installed = nullptr;
+    std::unique_ptr<engine::Storage> fallback;
+};
 } // namespace
 
 engine::Storage& GameStorage::Get() {
-    if (g_storage) return *g_storage;
-    if (!g_fallback) {
+    StorageSlot& s = GameContext().Get<StorageSlot>();
+    if (s.installed) return *s.installed;
+    if (!s.fallback) {
         engine::Log::Warning("GameStorage: no storage installed; progress is kept in memory only");
-        g_fallback = std::make_unique<engine::Storage>();
-        g_fallback->OpenInMemory();
+        s.fallback = std::make_unique<engine::Storage>();
+        s.fallback->OpenInMemory();
     }
-    return *g_fallback;
+    return *s.fallback;
 }
 
-void GameStorage::Install(engine::Storage* storage) { g_storage = storage; }
+void GameStorage::Install(engine::World& world, engine::Storage* storage) {
+    world.Context().Get<StorageSlot>().installed = storage;
+}
+
+void GameStorage::Install(engine::Storage* storage) { GameContext().Get<StorageSlot>().installed = storage; }

@@ -1,14 +1,22 @@
 // The storage the game's progress and statistics live in (one SQLite file in the data directory).
-// The app opens it at start-up and installs it here; game code reaches it through Get().
+// The app opens it at start-up and installs it in its world; game code reaches the running world's
+// through Get().
 #pragma once
 #include "engine/storage/storage.h"
 
+namespace engine {
+class World;
+}
+
 class GameStorage {
 public:
-    // The installed storage. Without one (a test that forgot), an in-memory store is made, with a warning.
+    // The running world's storage. Without one installed (a test that forgot), an in-memory store
+    // is made for that world, with a warning.
     static engine::Storage& Get();
     static engine::KeyValueStore& Keys() { return Get().Keys(); }
     static engine::SaveFileStore& Saves() { return Get().Saves(); }
-    // Not owned; null uninstalls.
+    // Not owned: it must outlive the world (or be uninstalled with null first).
+    static void Install(engine::World& world, engine::Storage* storage);
+    // Install into the running world.
     static void Install(engine::Storage* storage);
 };

@@ -1,73 +1,80 @@
 // The two singleton bases: SingletonBehaviour for scene components that exist once, and
-// Util::Singleton for plain objects created on first use.
+// Util::Singleton for plain objects created on first use. Both keep their one object in the
+// running world's context (GameContext), not in a static: each world has its own, and it goes
+// with the world.
 #pragma once
 #include <memory>
 #include <mutex>
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
+#include "game/flow/game_context.h"
 
-// Scene component of which exactly one is used. The first registered stays in charge; a
+// Scene component of which exactly one is used per world. The first registered stays in charge; a
 // duplicate removes itself (its node stays). A destroyed instance counts as absent.
 template <typename T>
 class SingletonBehaviour : public engine::Component {
 public:
-    static T* instance() {
-        if (!s_instance || s_life.expired() || s_instance->Destroyed()) return nullptr;
-        return s_instance;
-    }
+    // The one of the running world.
+    static T* instance() { return Lookup(GameContext()); }
+    // The one of the given world.
+    static T* instance(engine::World& world) { return Lookup(world.Context()); }
 
 protected:
     // Creation handler; subclasses that override Awake call this first.
     void Awake() override {
-        T* current = instance();
+        engine::WorldContext& context = GetWorld().Context();
+        T* current = Lookup(context);
         if (current && current != static_cast<T*>(this)) {
             GetWorld().Destroy(this);
             return;
         }
-        s_instance = static_cast<T*>(this);
-        s_life = Life();
-    }
-    static void SetInstance(T* t) {
-        s_instance = t;
-        s_life = t ? t->Life() : std::weak_ptr<void>();
+        Slot& s = context.Get<Slot>();
+        s.instance = static_cast<T*>(this);
+        s.life = Life();
     }
 
 private:
-    static inline T* s_instance = nullptr;
-    static inline std::weak_ptr<void> s_life;
+    struct Slot {
+        T* instance = nullptr;
+        std::weak_ptr<void> life;
+    };
+    static T* Lookup(const engine::WorldContext& context) {
+        const Slot* s = context.Find<Slot>();
+        if (!s || !s->instance || s->life.expired() || s->instance->Destroyed()) return nullptr;
+        return s->instance;
+    }
 };
 
 namespace Util {
 
-// Plain object created on first use, under a lock with a second check inside it.
+// Plain object created on first use, once per world, under a lock with a second check inside it.
 // Init() runs once, right after construction (a C++ constructor cannot reach the derived override).
 template <typename T>
 class Singleton {
 public:
     virtual ~Singleton() = default;
     static T& Instance() {
-        if (T* p = _instance.get()) return *p;
+        engine::WorldContext& context = GameContext();
+        if (Slot* s = context.Find<Slot>()) return *s->object;
         std::lock_guard<std::mutex> lock(_objLock);
-        if (!_instance) {
-            std::unique_ptr<T> made(new T());
-            made->Init();
-            _instance = std::move(made);
-        }
-        return *_instance;
+        if (Slot* s = context.Find<Slot>()) return *s->object;
+        std::unique_ptr<T> made(new T());
+        made->Init();
+        return *context.Emplace<Slot>(Slot{std::move(made)}).object;
     }
-    // Forgets the single object (tests use it to start afresh).
-    static void Depose() {
-        std::lock_guard<std::mutex> lock(_objLock);
-        _instance.reset();
-    }
+    // Forgets the running world's object: the next Instance makes a new one (a test's new run
+    // inside one world; a new world starts without one anyway).
+    static void Depose() { GameContext().Reset<Slot>(); }
 
 protected:
     Singleton() = default;
     virtual void Init() {}
 
 private:
-    static inline std::unique_ptr<T> _instance;
+    struct Slot {
+        std::unique_ptr<T> object;
+    };
     static inline std::mutex _objLock;
 };
 

@@ -28,10 +28,16 @@ void Take(F& slot, const A&... args) {
     if (run) run(args...);
 }
 
+// The host of the world the game runs in.
+engine::HostFacility* RunningFacility() {
+    engine::World* w = engine::World::Current();
+    return w ? engine::HostFacility::Of(*w) : nullptr;
+}
+
 } // namespace
 
 engine::Platform AndroidControl::RunningPlatform() {
-    if (auto* f = engine::HostFacility::Current()) return f->GetPlatform();
+    if (auto* f = RunningFacility()) return f->GetPlatform();
     static bool warned = false;
     if (!warned) {
         warned = true;
@@ -41,7 +47,7 @@ engine::Platform AndroidControl::RunningPlatform() {
 }
 
 void AndroidControl::CallActivity(const std::string& method, const std::vector<HostArg>& args) {
-    auto* f = engine::HostFacility::Current();
+    auto* f = RunningFacility();
     if (!f) {
         Log::Error("AndroidControl: no host facility for ", method);
         return;

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/storage/json.h"
+#include "game/flow/game_context.h"
 #include "game/flow/game_storage.h"
 
 using engine::Json;
@@ -44,18 +45,20 @@ void ReadCounts(const Json& j, const std::string& where, InsertionMap<int32_t>& 
 
 } // namespace
 
+UMCheck::UmengSave& UMCheck::Store() { return GameContext().Get<UmengSave>(); }
+
 void UMCheck::SaveUmeng(const std::string& key) {
-    Bump(umengSave.umengKey[key]);
+    Bump(Store().umengKey[key]);
     SaveUmengLocalData();
 }
 
 void UMCheck::SaveUmeng(const std::string& key, const std::string& label) {
-    Bump(umengSave.umengKeyLabel[key][label]);
+    Bump(Store().umengKeyLabel[key][label]);
     SaveUmengLocalData();
 }
 
 void UMCheck::SaveUmengLocalData() {
-    if (!GameStorage::Saves().SaveText(kSaveId, ToText(umengSave), engine::Durability::Relaxed))
+    if (!GameStorage::Saves().SaveText(kSaveId, ToText(Store()), engine::Durability::Relaxed))
         Log::Warning("UMCheck: ", kSaveId, " not saved");
 }
 
@@ -92,7 +95,7 @@ void UMCheck::Init() {
     auto loaded = FromText(*text);
     if (!loaded) return;
     auto apply = [save = std::move(*loaded)] {
-        umengSave = save;
+        Store() = save;
         printJson2();
     };
     if (auto* w = engine::World::Current()) w->GetTimers().After(0.5, std::move(apply));
@@ -102,16 +105,16 @@ void UMCheck::Init() {
 void UMCheck::printJson2() {
     // The store is a value here, never absent.
     Log::Info("获取埋点日志:", "False");
-    Log::Info("key:", engine::ToJsonText(CountsToJson(umengSave.umengKey)));
-    const auto& entries = umengSave.umengKeyLabel.Entries();
+    Log::Info("key:", engine::ToJsonText(CountsToJson(Store().umengKey)));
+    const auto& entries = Store().umengKeyLabel.Entries();
     size_t half = entries.size() / 2;
     Log::Info("keylabel1:", engine::ToJsonText(LabelsToJson(entries, 0, half)));
     Log::Info("keylabel2:", engine::ToJsonText(LabelsToJson(entries, half, entries.size())));
 }
 
 void UMCheck::printJson() {
-    Log::Info("key:", engine::ToJsonText(CountsToJson(umengSave.umengKey), 1));
-    const auto& entries = umengSave.umengKeyLabel.Entries();
+    Log::Info("key:", engine::ToJsonText(CountsToJson(Store().umengKey), 1));
+    const auto& entries = Store().umengKeyLabel.Entries();
     size_t half = entries.size() / 2;
     Log::Info("keylabel1:", engine::ToJsonText(LabelsToJson(entries, 0, half), 1));
     Log::Info("keylabel2:", engine::ToJsonText(LabelsToJson(entries, half, entries.size()), 1));

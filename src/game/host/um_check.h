@@ -17,8 +17,8 @@ public:
 
     static constexpr const char* kSaveId = "UmengSave.dat";
 
-    // The store of this run; it starts empty (the game never loads the saved one).
-    static inline UmengSave umengSave;
+    // The store of this run (the running world's); it starts empty (the game never loads the saved one).
+    static UmengSave& Store();
 
     static void SaveUmeng(const std::string& key);
     static void SaveUmeng(const std::string& key, const std::string& label);
@@ -34,5 +34,5 @@ public:
     static std::string ToText(const UmengSave& save);
     static std::optional<UmengSave> FromText(const std::string& text);
     // Forgets this run's counts (tests start a new run with it).
-    static void ResetForNewRun() { umengSave = UmengSave{}; }
+    static void ResetForNewRun() { Store() = UmengSave{}; }
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/storage/json.h"
+#include "game/flow/game_context.h"
 #include "game/flow/game_storage.h"
 #include "game/host/ad_control.h"
 
@@ -23,15 +24,22 @@ std::optional<Json> LoadObject(const std::string& id) {
     return j;
 }
 
+// The running world's manager (the context keeps it; a new world loads the records afresh).
+struct UmengSlot {
+    std::unique_ptr<UmengDisMgr> manager;
+};
 } // namespace
 
 UmengDisMgr& UmengDisMgr::Instance() {
-    if (!mInstance) {
-        mInstance.reset(new UmengDisMgr());
-        mInstance->LoadData();
+    UmengSlot& slot = GameContext().Get<UmengSlot>();
+    if (!slot.manager) {
+        slot.manager.reset(new UmengDisMgr());
+        slot.manager->LoadData();
     }
-    return *mInstance;
+    return *slot.manager;
 }
+
+void UmengDisMgr::Depose() { GameContext().Reset<UmengSlot>(); }
 
 void UmengDisMgr::LoadData() {
     mDic_onPeople.clear();

@@ -14,10 +14,10 @@ public:
     static inline const std::string LocalKey = "GAME_UMENGDISMGR_KEY";
     static inline const std::string Localkey2 = "GAME_UMENGDISMGR_KEY2";
 
-    // The one manager; made (and its records loaded) on first use.
+    // The running world's manager; made (and its records loaded) on first use.
     static UmengDisMgr& Instance();
     // Forgets the manager; the next Instance loads the records again (tests: a new process).
-    static void Depose() { mInstance.reset(); }
+    static void Depose();
 
     // An absent (or empty) key is logged and ignored; table is the label, possibly absent.
     void CountOnPeoples(const std::optional<std::string>& key, const std::optional<std::string>& table = std::nullopt);
@@ -31,7 +31,6 @@ private:
     void SaveData();
     static void Send(const std::string& key, const std::optional<std::string>& table);
 
-    static inline std::unique_ptr<UmengDisMgr> mInstance;
     InsertionMap<bool> mDic_onPeople;
     InsertionMap<int32_t> mDic_OnNumber;
 };

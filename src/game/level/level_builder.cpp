@@ -31,16 +31,17 @@ using engine::World;
 constexpr float kPieceDepth = 0.3f;
 constexpr float kLabelZ = -kPieceDepth * 0.5f - 0.02f;
 
-std::function<LevelMaterials()>& Source() {
-    static std::function<LevelMaterials()> source;
-    return source;
-}
+// A world's materials provider.
+struct MaterialSource {
+    std::function<LevelMaterials()> provide;
+};
 
-LevelMaterials CurrentMaterials() {
+LevelMaterials CurrentMaterials(World& world) {
     LevelMaterials m = NeutralLevelMaterials();
-    if (Source())
-        m = Source()();
-    else if (MaterialManager* mm = MaterialManager::instance())
+    const MaterialSource* source = world.Context().Find<MaterialSource>();
+    if (source && source->provide)
+        m = source->provide();
+    else if (MaterialManager* mm = MaterialManager::instance(world))
         m = mm->ForLevelBuild();
     const LevelMaterials& n = NeutralLevelMaterials();
     // A provider may leave slots empty: those stay neutral.
@@ -294,10 +295,12 @@ const LevelMaterials& NeutralLevelMaterials() {
     return m;
 }
 
-void SetLevelMaterialSource(std::function<LevelMaterials()> source) { Source() = std::move(source); }
+void SetLevelMaterialSource(World& world, std::function<LevelMaterials()> source) {
+    world.Context().Get<MaterialSource>().provide = std::move(source);
+}
 
 Level* BuildLevelFromTemplate(World& w, const LevelTemplate& t, Node* dynamicObjects) {
-    LevelMaterials m = CurrentMaterials();
+    LevelMaterials m = CurrentMaterials(w);
     Node* root = w.CreateNode(t.name.empty() ? std::string("Level") : t.name, dynamicObjects);
     root->SetLocalPosition(t.position);
     root->SetLocalEuler(t.rotation);

@@ -86,9 +86,9 @@ struct LevelMaterials {
 
 // Neutral materials, used when no source is set (loader-only tests, tools).
 const LevelMaterials& NeutralLevelMaterials();
-// The theme's materials provider (set by the materials manager or the stage); empty resets
-// to the neutral ones.
-void SetLevelMaterialSource(std::function<LevelMaterials()> source);
+// The world's materials provider (set by the materials manager or the stage); empty resets
+// to the world's materials manager, or the neutral ones without it.
+void SetLevelMaterialSource(engine::World& world, std::function<LevelMaterials()> source);
 
 // Builds `t` under `dynamicObjects` (may be null: a root node) and returns its Level component
 // with the design fields filled. Never fails for a template that the loader accepted.

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
+#include "game/flow/game_context.h"
 
 namespace {
 using json = nlohmann::json;
@@ -406,15 +408,27 @@ const std::vector<std::string>& LevelLibrary::ListNames() {
     return names;
 }
 
-LevelLibrary& LevelLibrary::Get() {
-    static LevelLibrary library = [] {
+namespace {
+// A world's library; the templates are read when the world first asks.
+struct LibrarySlot {
+    std::optional<LevelLibrary> library;
+};
+} // namespace
+
+const LevelLibrary& LevelLibrary::Get() {
+    LibrarySlot& slot = GameContext().Get<LibrarySlot>();
+    if (!slot.library) {
         LevelLibrary l;
         std::string error;
         if (!l.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels", &error))
             engine::Log::Error("LevelLibrary: " + error);
-        return l;
-    }();
-    return library;
+        slot.library = std::move(l);
+    }
+    return *slot.library;
+}
+
+void LevelLibrary::Install(engine::World& world, LevelLibrary library) {
+    world.Context().Get<LibrarySlot>().library = std::move(library);
 }
 
 bool LevelLibrary::LoadFrom(const std::string& dir, std::string* error) {

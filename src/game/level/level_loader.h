@@ -21,14 +21,21 @@ struct LevelLoadError {
 bool ParseLevelTemplate(const std::string& jsonText, const std::string& file, LevelTemplate& out,
                         LevelLoadError& error);
 
+namespace engine {
+class World;
+}
+
 class LevelLibrary {
 public:
     // The six lists, in the order of the index file.
     static const std::vector<std::string>& ListNames();
 
-    // The shipped library (BALLMAZE_ASSET_DIR/levels), loaded on first use. A broken asset set is
+    // The running world's library: the one installed in it, else the shipped one
+    // (BALLMAZE_ASSET_DIR/levels), loaded into the world on first use. A broken asset set is
     // logged and leaves every list empty.
-    static LevelLibrary& Get();
+    static const LevelLibrary& Get();
+    // Gives the world this library (the app's, read from BALLMAZE_LEVELS_DIR or the assets).
+    static void Install(engine::World& world, LevelLibrary library);
 
     // Loads index.json and every template it names from `dir`; replaces what was loaded before
     // only on success. On failure `error` (if given) receives the message.

@@ -65,7 +65,7 @@ void LevelManager::EnsureTemplateLists() {
 }
 
 std::vector<int> LevelManager::LinerRandPeriod(int offset, int periodLength) {
-    engine::Random& rnd = engine::Random::Shared();
+    engine::Random& rnd = GetWorld().GetRandom();
     rnd.Seed(static_cast<uint32_t>(offset));
     std::vector<int> period(static_cast<size_t>(std::max(periodLength, 0)));
     std::vector<int> drawn;

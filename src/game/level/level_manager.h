@@ -54,7 +54,7 @@ public:
     void CreateRegularObjects() { CreateStartBalls(); }
     void CreateOneBallBuff();
 
-    // Ordering steps. LinerRandPeriod seeds the shared generator with `offset` and reseeds it
+    // Ordering steps. LinerRandPeriod seeds the world's generator with `offset` and reseeds it
     // from the tick count afterwards: period 0 is 0..n-1, every later period a permutation
     // fixed by its number.
     std::vector<int> LinerRandPeriod(int offset, int periodLength);

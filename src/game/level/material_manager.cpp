@@ -330,9 +330,9 @@ MaterialPtr MaterialManager::GetBallMaterial() const {
     GameManager* gm = GameManager::instance();
     const SkinBallItem* skin = gm ? gm->CurrentBallSkin : nullptr;
     bool defaultMaterials = !skin || skin->isDefaultBallMaterials || skin->materials.empty();
-    auto pick = [](const std::vector<MaterialPtr>& list) -> MaterialPtr {
+    auto pick = [this](const std::vector<MaterialPtr>& list) -> MaterialPtr {
         if (list.empty()) return nullptr;
-        return list[static_cast<size_t>(engine::Random::Shared().Range(0, static_cast<int>(list.size())))];
+        return list[static_cast<size_t>(GetWorld().GetRandom().Range(0, static_cast<int>(list.size())))];
     };
     if (!isQuorvexThemes && defaultMaterials) return whiteBalls ? WhiteBallMaterial : pick(OriginalBallMaterials);
     return pick(defaultMaterials ? QuorvexBallMaterials : skin->materials);

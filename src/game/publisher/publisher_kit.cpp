@@ -3,19 +3,19 @@
 #include <algorithm>
 
 #include "engine/core/node.h"
+#include "game/flow/game_context.h"
 
 namespace {
-std::unique_ptr<PublisherKit> g_kit;
-
+// The running world's kit and remote-configuration signal.
+struct KitSlot {
+    std::unique_ptr<PublisherKit> kit;
+};
 struct RemoteState {
     std::vector<std::pair<int, RemoteConfigHelper::Handler>> handlers;
     int next = 1;
     bool raised = false;
 };
-RemoteState& Remote() {
-    static RemoteState s;
-    return s;
-}
+RemoteState& Remote() { return GameContext().Get<RemoteState>(); }
 } // namespace
 
 int PublisherKit::AddReadyHandler(ReadyHandler h) {
@@ -39,12 +39,13 @@ void PublisherKit::RaiseReady(bool ready) {
 }
 
 PublisherKit& PublisherKit::Current() {
-    if (!g_kit) g_kit = std::make_unique<InactivePublisherKit>();
-    return *g_kit;
+    KitSlot& s = GameContext().Get<KitSlot>();
+    if (!s.kit) s.kit = std::make_unique<InactivePublisherKit>();
+    return *s.kit;
 }
 
 void PublisherKit::Install(std::unique_ptr<PublisherKit> kit) {
-    g_kit = kit ? std::move(kit) : std::make_unique<InactivePublisherKit>();
+    GameContext().Get<KitSlot>().kit = kit ? std::move(kit) : std::make_unique<InactivePublisherKit>();
 }
 
 int RemoteConfigHelper::Subscribe(Handler h) {
@@ -58,7 +59,6 @@ void RemoteConfigHelper::Unsubscribe(int id) {
     v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == id; }), v.end());
 }
 
-void RemoteConfigHelper::ResetForTests() { Remote() = RemoteState{}; }
 bool RemoteConfigHelper::Raised() { return Remote().raised; }
 
 void RemoteConfigHelper::Start() {

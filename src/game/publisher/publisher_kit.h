@@ -33,7 +33,7 @@ public:
     void RaiseReady(bool ready);
     size_t ReadyHandlerCount() const { return readyHandlers_.size(); }
 
-    // The kit the game talks to (the inactive one unless replaced).
+    // The kit the running world's game talks to (the inactive one unless replaced).
     static PublisherKit& Current();
     static void Install(std::unique_ptr<PublisherKit> kit);  // null: back to the inactive kit
 
@@ -107,7 +107,6 @@ public:
     using Handler = std::function<void(bool)>;
     static int Subscribe(Handler h);
     static void Unsubscribe(int id);
-    static void ResetForTests();
     static bool Raised();
     void Start() override;  // the kit's service starts: raise the event once
 

@@ -275,7 +275,7 @@ void CompleteLevelScreen::GemAnimation(bool withCoinsRV) {
     if (!GemTemplate) return;
     if (!gemPool) gemPool = std::make_unique<engine::ObjectPool>(GetWorld(), "CompleteLevelGems", GemTemplate);
     std::vector<engine::Node*> spawned;
-    engine::Random& rnd = engine::Random::Shared();
+    engine::Random& rnd = GetWorld().GetRandom();
     for (int i = 0; i < coinsNum; ++i) {
         engine::Node* gem = gemPool->Take({0, 0, 0}, engine::Quat(1, 0, 0, 0), GetNode());
         if (!gem) continue;

@@ -33,7 +33,7 @@ void FailLevelScreen::OnEnable() {
     if (SkipRVBtn) SkipRVBtn->SetActive(false);
     if (RestartBtnWithoutRV) RestartBtnWithoutRV->SetActive(false);
 
-    failLevelScreenSequence = engine::tween::NewSequence();
+    failLevelScreenSequence = engine::tween::NewSequence(GetWorld());
     if (SkipRVBtn) failLevelScreenSequence.Insert(0, UIEffector::ZoomInElement(SkipRVBtn, 0.3f, Ease::OutBack));
     failLevelScreenSequence.SetTarget(this);
     if (HasNoRV()) {
@@ -67,7 +67,7 @@ void FailLevelScreen::EntranceEnd() {
                                            .SetEase(Ease::Linear)
                                            .SetLoops(-1, engine::LoopType::Yoyo);
     }
-    restartBtnSequence = engine::tween::NewSequence();
+    restartBtnSequence = engine::tween::NewSequence(GetWorld());
     restartBtnSequence.AppendInterval(kRestartLevelBtnDelay);
     if (RestartLevelBtn) restartBtnSequence.Append(UIEffector::ZoomInElement(RestartLevelBtn, 0.3f, Ease::OutBack));
     restartBtnSequence.SetTarget(this);
@@ -135,7 +135,7 @@ void FailLevelScreen::NotAbailableSkipRVBtnClick() {
     notAvailableOwnText_ = NotAvailableSkipText->GetText();
     notAvailableShown_ = true;
     NotAvailableSkipText->SetText(kNotAvailableText);
-    notAvaliableSequence = engine::tween::NewSequence();
+    notAvaliableSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableSequence.AppendInterval(kNotAvailableTime).SetTarget(this).OnComplete([this] { RestoreNotAvailableText(); });
 }
 

@@ -76,7 +76,7 @@ void GameScreen::OnEnable() {
     Show(LevelText, true);
     if (LevelText) LevelText->SetColor({1, 1, 1, 1});
 
-    gameScreenSequence = engine::tween::NewSequence();
+    gameScreenSequence = engine::tween::NewSequence(GetWorld());
     if (progressBar) gameScreenSequence.Insert(0, UIEffector::FadeInElement(progressBar->GetNode(), 0.5f, Ease::OutQuad));
     if (LevelText) gameScreenSequence.Insert(0, UIEffector::FadeInText(LevelText, 0.5f, Ease::OutQuad));
     if (RestartBtn) gameScreenSequence.Insert(0, UIEffector::ZoomInElement(RestartBtn->GetNode(), 0.3f, Ease::OutBack));
@@ -141,7 +141,7 @@ void GameScreen::ShowCompleteLevelBtns() {
     if (FilledStar1) FilledStar1->SetFillAmount(1);
 
     // The entrance may still be running; it keeps running beside this one.
-    gameScreenSequence = engine::tween::NewSequence();
+    gameScreenSequence = engine::tween::NewSequence(GetWorld());
     if (CompleteLevelBtn)
         gameScreenSequence.Insert(0, UIEffector::SlideInRightElement(CompleteLevelBtn->GetNode(), -250, 0.5f, Ease::OutBack));
     if (RestartLevelBtn)
@@ -182,7 +182,7 @@ void GameScreen::FillStarEffect(int startIndex, float progress, const Vec3& star
     engine::GeneralPool* pool = EffectPool();
     engine::Node* fx = pool->Take(kStarFXKey, StarFX, screen, engine::Identity(), Stars);
     if (!fx) return;
-    engine::Random& rnd = engine::Random::Shared();
+    engine::Random& rnd = GetWorld().GetRandom();
     float r = rnd.Range(0.3f, 0.65f);
     fx->SetLocalScale({r, r, r});
 
@@ -195,7 +195,7 @@ void GameScreen::FillStarEffect(int startIndex, float progress, const Vec3& star
     float second = side == 1 ? t.x - l : t.x + l;
 
     using engine::tween::MoveAxis;
-    engine::Sequence seq = engine::tween::NewSequence();
+    engine::Sequence seq = engine::tween::NewSequence(GetWorld());
     seq.Append(MoveAxis(fx, 0, first, 0.3f).SetEase(Ease::InOutSine))
         .Append(MoveAxis(fx, 0, second, 0.65f).SetEase(Ease::InOutSine))
         .Append(MoveAxis(fx, 0, t.x, 0.65f).SetEase(Ease::InOutSine))

@@ -104,14 +104,13 @@ void NickFlagManager::LoadNames() {
 }
 
 void NickFlagManager::Reseed() {
-    engine::World* w = engine::World::Current();
-    engine::Random::Shared().Seed(static_cast<uint32_t>(w ? w->GetTime().TickCount() : 0));
+    GetWorld().GetRandom().Seed(static_cast<uint32_t>(GetWorld().GetTime().TickCount()));
 }
 
 std::string NickFlagManager::GetNick(int offset) {
     if (m_namesList.empty()) return kFallbackNick;
-    engine::Random::Shared().Seed(static_cast<uint32_t>(offset + 3141));
-    int i = engine::Random::Shared().Range(0, static_cast<int>(m_namesList.size()));
+    GetWorld().GetRandom().Seed(static_cast<uint32_t>(offset + 3141));
+    int i = GetWorld().GetRandom().Range(0, static_cast<int>(m_namesList.size()));
     std::string nick = m_namesList[static_cast<size_t>(i)];
     Reseed();
     return nick;
@@ -119,8 +118,8 @@ std::string NickFlagManager::GetNick(int offset) {
 
 const FlagPicture* NickFlagManager::GetFlag(int offset) {
     if (flags.empty()) return nullptr;
-    engine::Random::Shared().Seed(static_cast<uint32_t>(offset + 3141));
-    int i = engine::Random::Shared().Range(0, static_cast<int>(flags.size()));
+    GetWorld().GetRandom().Seed(static_cast<uint32_t>(offset + 3141));
+    int i = GetWorld().GetRandom().Range(0, static_cast<int>(flags.size()));
     Reseed();
     return &flags[static_cast<size_t>(i)];
 }
@@ -225,7 +224,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
         if (row->Flag && f) row->Flag->SetPixels(f->width, f->height, f->rgba);
     };
 
-    int base = engine::Random::Shared().Range(1, 10000);
+    int base = GetWorld().GetRandom().Range(1, 10000);
     for (int g = 0; g < 3; ++g) {
         LeaderBoardItem* row = MakeRow(Content1, -kRowHeight * static_cast<float>(g + 1), currentPosition + g + 1);
         fill(row, base + g + currentPosition);

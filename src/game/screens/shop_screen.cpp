@@ -244,7 +244,7 @@ void ShopScreen::UnlockRandom() {
         return;
     }
     std::vector<ShopItem*>& tiles = PageTiles(page);
-    engine::Random& rnd = engine::Random::Shared();
+    engine::Random& rnd = GetWorld().GetRandom();
     int u = rnd.Range(0, static_cast<int>(locked.size()));
     int index = locked[static_cast<size_t>(u)];
     locked.erase(locked.begin() + u);
@@ -256,7 +256,7 @@ void ShopScreen::UnlockRandom() {
     gm->SaveData(gm->CurrentLevel);
     UpdateButtons(KorvoRewardedAds::IsReady());
 
-    engine::Sequence seq = engine::tween::NewSequence();
+    engine::Sequence seq = engine::tween::NewSequence(GetWorld());
     if (shuffled.size() > 1) {
         int n = static_cast<int>(shuffled.size());
         int previous = 0;
@@ -353,9 +353,9 @@ void ShopScreen::ShopRVBtnClick() {
             auto shown = std::make_shared<int>(from);
             int id = nextId_++;
             pendingVideoGems_ += kShopRVGems;
-            engine::Sequence seq = engine::tween::NewSequence();
+            engine::Sequence seq = engine::tween::NewSequence(GetWorld());
             seq.AppendInterval(1.1f);
-            seq.Append(engine::tween::To([shown] { return *shown; },
+            seq.Append(engine::tween::To(GetWorld(), [shown] { return *shown; },
                                          [this, shown](const int& v) {
                                              *shown = v;
                                              SetGems(v);
@@ -388,9 +388,9 @@ void ShopScreen::GemFlight() {
     if (!gemPool_) gemPool_ = std::make_unique<engine::ObjectPool>(GetWorld(), "ShopGems", GemTemplate);
     engine::Node* root = GetNode();
     engine::Vec3 target = GemImage ? GemImage->GetNode()->Position() : root->Position();
-    engine::Random& rnd = engine::Random::Shared();
+    engine::Random& rnd = GetWorld().GetRandom();
     auto flight = std::make_shared<std::vector<engine::Node*>>();
-    engine::Sequence seq = engine::tween::NewSequence();
+    engine::Sequence seq = engine::tween::NewSequence(GetWorld());
     for (int i = 0; i < kFlightGems; ++i) {
         engine::Node* gem = gemPool_->Take(root->Position(), engine::Identity(), root);
         if (!gem) break;
@@ -431,7 +431,7 @@ void ShopScreen::NotAbaliableRVBtnClick() {
     if (!NotAvaliableShopRVText) return;
     rvLabelToRestore_ = NotAvaliableShopRVText->GetText();
     NotAvaliableShopRVText->SetText("暂未解锁");
-    notAvaliableRVSequence = engine::tween::NewSequence();
+    notAvaliableRVSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableRVSequence.AppendInterval(1.0f);
     notAvaliableRVSequence.AppendCallback([this] { RestoreRVLabel(); });
     notAvaliableRVSequence.SetTarget(this);
