@@ -328,36 +328,56 @@ TEST(GateEffects, BacklogDrainsOverSeveralFramesAtLeastOnePerFrame) {
     }
 }
 
+// Both gates' texts are one effect with their own labels and pool: every label fades, the text
+// rises, and it goes back to its own pool to be reused from the start.
 TEST(GateEffects, FloatingTextFadesRisesAndReturns) {
     Stage s("float");
     LevelPiece* dp = s.Piece(LevelPiece::Kind::DivideGate, level_tags::kDivideGate, {40, 0}, {1.5f, 0.25f}, "/2");
+    LevelPiece* sp = s.Piece(LevelPiece::Kind::SubGate, level_tags::kSubGate, {44, 0}, {1.5f, 0.25f}, "-5");
     DivideGate* d = AttachDivideGate(s.run.world, *dp);
+    SubGate* g = AttachSubGate(s.run.world, *sp);
     s.run.world.RunFrames(1);
-    d->divideEffectTargetCount = 1;
-    s.run.world.RunFrames(1);
-    ASSERT_EQ(s.run.gm().DivideEffectPool->TakenCount(), 1u);
-    Node* fxNode = s.run.gm().DivideEffectPool->Taken().front();
-    auto* fx = fxNode->GetComponent<DivideEffect>();
-    ASSERT_NE(fx, nullptr);
-    EXPECT_EQ(fxNode->Parent(), d->GetNode());
-    EXPECT_LE(std::fabs(fx->posX), 0.4f);
-    s.run.Seconds(fx->EffectDuration * 0.5);
-    Vec3 p = fxNode->LocalPosition();
-    EXPECT_NEAR(p.x, fx->posX, 1e-5f);
-    EXPECT_NEAR(p.y, 0.25f + fx->translateSpeed * fx->timer, 1e-4f);
-    EXPECT_NEAR(p.z, -0.52f, 1e-5f);
-    EXPECT_GT(p.y, 0.3f);
-    for (engine::WorldText* t : {fx->Txt1, fx->Txt2}) EXPECT_NEAR(t->GetColor().a, 1 - fx->timer / fx->EffectDuration, 1e-4f);
-    s.run.Seconds(fx->EffectDuration * 0.5 + 0.1);
-    EXPECT_EQ(s.run.gm().DivideEffectPool->TakenCount(), 0u);
-    // A reused effect starts opaque and from the start height again.
-    d->divideEffectTargetCount = 2;
-    s.run.world.RunFrames(1);
-    ASSERT_EQ(s.run.gm().DivideEffectPool->TakenCount(), 1u);
-    Node* again = s.run.gm().DivideEffectPool->Taken().front();
-    auto* fx2 = again->GetComponent<DivideEffect>();
-    EXPECT_LT(fx2->timer, 0.05f);
-    EXPECT_GT(fx2->Txt1->GetColor().a, 0.9f);
+    struct Case {
+        const char* what;
+        int* target;
+        engine::Node* gate;
+        engine::ObjectPool* pool;
+        size_t labels;  // divide: the text and its glow; sub: one text
+        bool divide;
+    };
+    const Case cases[] = {{"divide", &d->divideEffectTargetCount, d->GetNode(), s.run.gm().DivideEffectPool, 2, true},
+                          {"sub", &g->subEffectTargetCount, g->GetNode(), s.run.gm().SubEffectPool, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *c.target += 1;
+        s.run.world.RunFrames(1);
+        ASSERT_EQ(c.pool->TakenCount(), 1u);
+        Node* fxNode = c.pool->Taken().front();
+        auto* fx = fxNode->GetComponent<FloatingTextEffect>();
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ(fxNode->GetComponent<DivideEffect>() != nullptr, c.divide);
+        EXPECT_EQ(fxNode->GetComponent<SubEffect>() != nullptr, !c.divide);
+        EXPECT_EQ(fxNode->Parent(), c.gate);
+        EXPECT_LE(std::fabs(fx->posX), 0.4f);
+        s.run.Seconds(fx->EffectDuration * 0.5);
+        Vec3 p = fxNode->LocalPosition();
+        EXPECT_NEAR(p.x, fx->posX, 1e-5f);
+        EXPECT_NEAR(p.y, 0.25f + fx->translateSpeed * fx->timer, 1e-4f);
+        EXPECT_NEAR(p.z, -0.52f, 1e-5f);
+        EXPECT_GT(p.y, 0.3f);
+        ASSERT_EQ(fx->labels.size(), c.labels);
+        for (engine::WorldText* t : fx->labels) EXPECT_NEAR(t->GetColor().a, 1 - fx->timer / fx->EffectDuration, 1e-4f);
+        s.run.Seconds(fx->EffectDuration * 0.5 + 0.1);
+        EXPECT_EQ(c.pool->TakenCount(), 0u);
+        // A reused effect starts opaque and from the start height again.
+        *c.target += 1;
+        s.run.world.RunFrames(1);
+        ASSERT_EQ(c.pool->TakenCount(), 1u);
+        auto* fx2 = c.pool->Taken().front()->GetComponent<FloatingTextEffect>();
+        EXPECT_LT(fx2->timer, 0.05f);
+        for (engine::WorldText* t : fx2->labels) EXPECT_GT(t->GetColor().a, 0.9f);
+        s.run.Seconds(1.5);
+    }
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
 #include "engine/render/render_components.h"
-#include "game/balls/divide_effect.h"
 #include "game/balls/sub_effect.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level_builder.h"

@@ -98,5 +98,3 @@ private:
     int readyHandler_ = 0;
     PublisherKit* readyKit_ = nullptr;
 };
-
-MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot);

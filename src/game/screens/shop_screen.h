@@ -1,5 +1,5 @@
-// The skin shop: two pages of skin tiles, the selection frame, random unlocks for gems and the
-// two gem videos.
+// The skin shop's behaviour: two pages of skin tiles, the selection frame, random unlocks for gems
+// and the two gem videos. Its node tree is built by BuildShopScreen (shop_layout.h).
 #pragma once
 #include <memory>
 #include <optional>
@@ -139,7 +139,3 @@ private:
     std::unique_ptr<engine::ObjectPool> gemPool_;
     engine::Sequence gemFlightSequence_;
 };
-
-// The shop's stage design: panel, heading, gem counter, the paged tiles with their ball pictures,
-// the selection frame and the buttons, bound to the screen's operations.
-ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinManager* skins);
