@@ -20,6 +20,8 @@ namespace app {
 // What the running script asked of the frame it stopped for.
 struct FrameRequest {
     bool shot = false;  // this frame is the screenshot: read back before it is presented
+    float dt = -1;      // the frame's time step; negative: the driver's clock
+    double realDt = -1;
 };
 
 // Shared by a script and the scripts it awaits.
