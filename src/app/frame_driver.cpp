@@ -150,6 +150,10 @@ void FrameDriver::End() {
 
 bool FrameDriver::Step() {
     if (done_) return false;
+    if (world_.QuitRequested()) {
+        End();
+        return false;
+    }
     // A shot asked for after a given frame comes right after it: the feed does nothing first.
     const bool afterShot = endAfterShot_;
     FrameRequest request;
