@@ -36,11 +36,6 @@ using engine::Vec2;
 using engine::Vec3;
 using Clock = std::chrono::steady_clock;
 
-void Step(engine::World& w, const BotSettings& s) {
-    if (s.frame) s.frame(w);
-    else w.RunFrames(1);
-}
-
 void CollectBalls(Node* n, std::vector<Node*>& out) {
     if (!n->ActiveInTree()) return;
     if (n->Tag() == "Ball") {
@@ -145,16 +140,18 @@ int StarsFor(int c, int p, int f) {
     return (f >= c ? 1 : 0) + (f >= half && f > c ? 1 : 0) + (f >= p ? 1 : 0);
 }
 
-bool WaitForLevelReady(engine::World& world, const BotSettings& s, int maxFrames) {
+namespace scripts {
+
+Script<bool> WaitForLevelReady(int maxFrames) {
     for (int i = 0; i <= maxFrames; ++i) {
         GameManager* gm = GameManager::instance();
         LevelManager* lm = LevelManager::instance();
         if (gm && lm && lm->CurrentLevel && !gm->GameStarted && gm->mainScreen &&
             gm->mainScreen->GetNode()->ActiveInTree())
-            return true;
-        if (i < maxFrames) Step(world, s);
+            co_return true;
+        if (i < maxFrames) co_await NextFrame();
     }
-    return false;
+    co_return false;
 }
 
 // How much longer than the first the next stall waits: each further one turns longer one way
@@ -167,7 +164,7 @@ constexpr double kTiltSeconds = 1.5;
 constexpr float kAimSign = -1;
 constexpr float kSteadySpeed = 40;  // finger degrees per second of the slow steady turn
 
-LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
+Script<LevelRun> PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     LevelRun r;
     auto t0 = Clock::now();
     GameManager* gm = GameManager::instance();
@@ -175,7 +172,7 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     View v = Look();
     if (!gm || !finger || !v.level) {
         engine::Log::Error("autoplay: no game manager, finger or level to play");
-        return r;
+        co_return r;
     }
     Level* level = v.level;
     r.level = gm->CurrentLevel;
@@ -193,9 +190,9 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     Vec2 screen = engine::Camera::ScreenSize(world);
     Vec2 tap{screen.x * 0.5f, screen.y * 0.4f};
     finger->PointerDown(tap);
-    Step(world, s);
+    co_await NextFrame();
     finger->PointerUp(tap);
-    for (int i = 0; i < 6 && !gm->GameStarted; ++i) Step(world, s);
+    for (int i = 0; i < 6 && !gm->GameStarted; ++i) co_await NextFrame();
     if (!gm->GameStarted) {
         // Nothing on the main screen took the tap: start as its play area would.
         engine::Log::Warning("autoplay: the play tap did not start the level; starting it directly");
@@ -345,20 +342,20 @@ LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
             finger->PointerUp(finger->ScreenPosition());
             down = false;
         }
-        Step(world, s);
+        co_await NextFrame();
     }
     if (down) {
         finger->PointerUp(finger->ScreenPosition());
-        Step(world, s);
+        co_await NextFrame();
     }
     if (watch->InPlay()) GameCall(world, "give_up");  // replaced while in play
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (watch->Closed() > closedBefore) r = watch->Last();
     r.wallMs = wallMs;
-    return r;
+    co_return r;
 }
 
-bool TapWhenShown(engine::World& world, const BotSettings& s, engine::Node* button, int maxFrames) {
+Script<bool> TapWhenShown(engine::World& world, engine::Node* button, int maxFrames) {
     engine::Finger* finger = world.GetSystem<engine::Finger>();
     // Screens lock their buttons during their entrances: tap only after the button has stood
     // still at full size for a third of a second, as a person would.
@@ -369,48 +366,48 @@ bool TapWhenShown(engine::World& world, const BotSettings& s, engine::Node* butt
         if (steady >= 20) {
             Vec2 at = button->GetComponent<engine::RectTransform>()->ScreenRect().Center();
             finger->PointerDown(at);
-            Step(world, s);
+            co_await NextFrame();
             finger->PointerUp(at);
-            Step(world, s);
-            return true;
+            co_await NextFrame();
+            co_return true;
         }
-        Step(world, s);
+        co_await NextFrame();
     }
-    return false;
+    co_return false;
 }
 
 namespace {
 // A hasty player: taps the button every few frames from the moment it shows, while it still
 // zooms in and its screen holds it locked. True once the level number moved on.
-bool TapWhileComingIn(engine::World& world, const BotSettings& s, engine::Node* button, int level) {
+Script<bool> TapWhileComingIn(engine::World& world, engine::Node* button, int level) {
     engine::Finger* finger = world.GetSystem<engine::Finger>();
     GameManager* gm = GameManager::instance();
     for (int i = 0; i < 900 && button && finger && gm->CurrentLevel == level; ++i) {
         if (i % 7 == 0 && button->ActiveInTree()) {
             Vec2 at = button->GetComponent<engine::RectTransform>()->ScreenRect().Center();
             finger->PointerDown(at);
-            Step(world, s);
+            co_await NextFrame();
             finger->PointerUp(at);
         }
-        Step(world, s);
+        co_await NextFrame();
     }
-    return gm->CurrentLevel != level;
+    co_return gm->CurrentLevel != level;
 }
 } // namespace
 
-void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
+Script<void> GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
     GameManager* gm = GameManager::instance();
-    if (!gm) return;
+    if (!gm) co_return;
     const int level = gm->CurrentLevel;
     if (r.result == "completed" && gm->completeLevelScreen) {
         engine::Node* next = gm->completeLevelScreen->NextLevelBtn;
         if (s.style == BotStyle::Jitter) {
-            if (TapWhileComingIn(world, s, next, level)) return;
+            if (co_await TapWhileComingIn(world, next, level)) co_return;
             engine::Log::Warning("autoplay: tapping the next-level button did not move on; going on directly");
-        } else if (TapWhenShown(world, s, next)) {
+        } else if (co_await scripts::TapWhenShown(world, next, 600)) {
             // The gem flight and count-up, then the next level is built.
-            for (int i = 0; i < 240 && gm->CurrentLevel == level; ++i) Step(world, s);
-            if (gm->CurrentLevel != level) return;
+            for (int i = 0; i < 240 && gm->CurrentLevel == level; ++i) co_await NextFrame();
+            if (gm->CurrentLevel != level) co_return;
             engine::Log::Warning("autoplay: the next-level button did not move on; going on directly");
         } else {
             engine::Log::Warning("autoplay: the complete screen showed no next-level button; going on directly");
@@ -418,6 +415,8 @@ void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
     }
     GameCall(world, "next_level");
 }
+
+} // namespace scripts
 
 std::string FormatLevelLine(const LevelRun& r) {
     char buf[512];
@@ -451,7 +450,9 @@ BotStyle StyleForLevel(BotStyle chosen, uint32_t seed, int level) {
     return kStyles[rnd.Range(0, 3)];
 }
 
-int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSettings s) {
+namespace scripts {
+
+Script<int> RunAutoplay(engine::World& world, Options o, std::FILE* out, BotSettings s) {
     auto t0 = Clock::now();
     PlayChecks* checks = PlayChecks::Install(world, out);
     const int violationsBefore = checks->Total();
@@ -462,14 +463,14 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
     double sim = 0;
     uint64_t positions = 0xcbf29ce484222325ull;  // FNV-1a over the balls' positions at each level's end
     for (int i = 0; i < o.levels; ++i) {
-        if (!WaitForLevelReady(world, s)) {
+        if (!co_await scripts::WaitForLevelReady(1200)) {
             engine::Log::Error("autoplay: no playable level on the main screen");
             std::fprintf(out, "autoplay: no playable level (stage %s)\n", world.CurrentStage().c_str());
             break;
         }
         GameManager* gm = GameManager::instance();
         s.style = StyleForLevel(chosen, o.seed, gm ? gm->CurrentLevel : i + 1);
-        LevelRun r = PlayCurrentLevel(world, s);
+        LevelRun r = co_await scripts::PlayCurrentLevel(world, s);
         std::fprintf(out, "%s\n", FormatLevelLine(r).c_str());
         std::fflush(out);
         ++played;
@@ -481,7 +482,7 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
         else ++stuck;
         HashBallPositions(positions);
         // On to the next level whatever the result, so N levels are N level numbers.
-        GoOnAfter(world, s, r);
+        co_await scripts::GoOnAfter(world, s, r);
     }
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const int violations = checks->Total() - violationsBefore;
@@ -497,7 +498,35 @@ int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSetti
                  played, completed, failed, stuck, violations, static_cast<unsigned long long>(positions), sim, wall,
                  styles.c_str());
     std::fflush(out);
-    return (played == 0 && o.levels > 0) || violations > 0 ? 1 : 0;
+    co_return (played == 0 && o.levels > 0) || violations > 0 ? 1 : 0;
+}
+
+} // namespace scripts
+
+bool WaitForLevelReady(engine::World& world, const BotSettings& s, int maxFrames) {
+    return RunScript(world, scripts::WaitForLevelReady(maxFrames), s.frame);
+}
+
+LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {
+    return RunScript(world, scripts::PlayCurrentLevel(world, s), s.frame);
+}
+
+bool TapWhenShown(engine::World& world, const BotSettings& s, engine::Node* button, int maxFrames) {
+    return RunScript(world, scripts::TapWhenShown(world, button, maxFrames), s.frame);
+}
+
+void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
+    RunScript(world, scripts::GoOnAfter(world, s, r), s.frame);
+}
+
+int RunAutoplay(engine::World& world, const Options& o, std::FILE* out, BotSettings s) {
+    std::function<void(engine::World&)> frame = s.frame;
+    return RunScript(world, scripts::RunAutoplay(world, o, out, std::move(s)), frame);
+}
+
+void RunFrameOf(engine::World& world, const std::function<void(engine::World&)>& frame) {
+    if (frame) frame(world);
+    else world.RunFrames(1);
 }
 
 } // namespace app

@@ -10,6 +10,7 @@
 
 #include "engine/core/math.h"
 
+#include "app/frame_script.h"
 #include "app/options.h"
 
 namespace engine {
@@ -52,7 +53,8 @@ struct BotSettings {
     double stallSeconds = 10;      // no ball left the maze for this long: rock the other way round
     BotStyle style = BotStyle::Calm;  // Mixed is resolved per level by RunAutoplay
     uint32_t seed = 1;             // the bot's own draws (jitter legs, mixed styles); never the game's
-    // Advances the world by one frame (headless: the fixed 1/60 s clock).
+    // Advances the world by one frame for the blocking forms below (null: one headless frame).
+    // The game's frame driver runs the scripts in `scripts` and makes the frames itself.
     std::function<void(engine::World&)> frame;
 };
 
@@ -73,6 +75,16 @@ bool TapWhenShown(engine::World& world, const BotSettings& s, engine::Node* butt
 void GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r);
 
 std::string FormatLevelLine(const LevelRun& r);
+
+// The same as scripts that wait for frames instead of making them (see frame_script.h): the
+// frame driver runs them one frame per step. The blocking forms above run these.
+namespace scripts {
+Script<bool> WaitForLevelReady(int maxFrames = 1200);
+Script<LevelRun> PlayCurrentLevel(engine::World& world, const BotSettings& s);
+Script<bool> TapWhenShown(engine::World& world, engine::Node* button, int maxFrames = 600);
+Script<void> GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r);
+Script<int> RunAutoplay(engine::World& world, Options o, std::FILE* out, BotSettings s);
+} // namespace scripts
 
 // --autoplay --levels N: `world` has the engine systems and stages and its first stage loaded
 // (as the runner sets it up). Prints one line per level and the summary to `out`. Returns 0, or

@@ -8,6 +8,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween_manager.h"
+#include "engine/ui/ui_draw_system.h"
 #include "engine/ui/ui_system.h"
 
 namespace app {
@@ -22,7 +23,11 @@ void AddEngineSystems(engine::World& world, const EngineSetup& setup) {
     engine::TweenManager::Of(world);
     world.AddSystem<engine::AudioSystem>(engine::CreateAudioBackend(setup.headless));
     world.AddSystem<engine::Haptics>();
-    if (!setup.headless && setup.window) world.AddSystem<engine::Renderer>(*setup.window);
+    // Windowed only: the 3D scene, then the UI over it, in the render phase.
+    if (!setup.headless && setup.window) {
+        world.AddSystem<engine::Renderer>(*setup.window);
+        world.AddSystem<engine::UiDrawSystem>(setup.window);
+    }
 }
 
 } // namespace app

@@ -17,7 +17,8 @@ struct EngineSetup {
     std::string platform = "other";
 };
 
-// Finger, UI, host messages, physics, tweens, sound, haptics and (windowed) the renderer.
+// Finger, UI, host messages, physics, tweens, sound, haptics and (windowed) the renderer and
+// the UI drawing after it.
 void AddEngineSystems(engine::World& world, const EngineSetup& setup);
 
 } // namespace app

@@ -43,14 +43,16 @@ std::set<std::string> ShippedLists(const ABTestFlags& f) {
 
 } // namespace
 
-int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotSettings s) {
+namespace scripts {
+
+Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, BotSettings s) {
     PlayChecks* checks = PlayChecks::Install(world, out);
     const int violationsBefore = checks->Total();
     if (auto style = ParseBotStyle(o.bot); style && *style != BotStyle::Mixed) s.style = *style;
     s.seed = o.seed;
-    if (!WaitForLevelReady(world, s)) {
+    if (!co_await scripts::WaitForLevelReady(1200)) {
         std::fprintf(out, "check-levels: no playable level (stage %s)\n", world.CurrentStage().c_str());
-        return 1;
+        co_return 1;
     }
     GameManager* gm = GameManager::instance();
     LevelManager* lm = LevelManager::instance();
@@ -84,13 +86,13 @@ int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotS
                                        104729u * static_cast<uint32_t>(ti + 1));
                 gm->CurrentLevel = boss ? bossLevel : 1;
                 gm->Reset();
-                if (!WaitForLevelReady(world, s, 120)) {
+                if (!co_await scripts::WaitForLevelReady(120)) {
                     engine::Log::Error("check-levels: ", t->name, " did not build");
                     row.runs++;
                     row.stuck++;
                     continue;
                 }
-                LevelRun r = PlayCurrentLevel(world, s);
+                LevelRun r = co_await scripts::PlayCurrentLevel(world, s);
                 row.runs++;
                 row.completed += r.result == "completed";
                 row.stuck += r.result == "stuck";
@@ -137,7 +139,14 @@ int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotS
     gm->SaveData(gm->CurrentLevel);
     lm->UseLibrary(lib);
     gm->Reset();
-    return ok ? 0 : 1;
+    co_return ok ? 0 : 1;
+}
+
+} // namespace scripts
+
+int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotSettings s) {
+    std::function<void(engine::World&)> frame = s.frame;
+    return RunScript(world, scripts::RunLevelChecker(world, o, out, std::move(s)), frame);
 }
 
 } // namespace app

@@ -16,5 +16,8 @@ namespace app {
 // --check-levels [--runs K]: `world` set up as for RunAutoplay. Returns 0 when every check
 // holds, 1 otherwise. Restores the stored progress keys the runs touch.
 int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out = stdout, BotSettings s = {});
+namespace scripts {
+Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, BotSettings s);
+}
 
 } // namespace app

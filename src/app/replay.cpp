@@ -267,43 +267,77 @@ bool ReadReplay(const std::string& path, const std::string& gameVersion, Replay&
     return true;
 }
 
-int RunReplay(engine::World& world, const Replay& replay, std::FILE* out,
-              const std::function<void(engine::World&, float, double)>& frame) {
-    PlayChecks* checks = PlayChecks::Of(world);
-    const int before = checks ? checks->Total() : 0;
-    LevelWatch::Install(world, [out](const LevelRun& r) {
-        std::fprintf(out, "%s\n", FormatLevelLine(r).c_str());
-        std::fflush(out);
-    });
-    auto* finger = world.GetSystem<engine::Finger>();
-    auto* ui = world.GetSystem<engine::UiSystem>();
-    int64_t frames = 0;
-    for (const ReplayItem& it : replay.items) {
-        if (world.QuitRequested()) break;
-        switch (it.kind) {
-            case ReplayItem::Frame:
-                frame(world, it.dt, it.realDt);
-                ++frames;
-                break;
-            case ReplayItem::Pointer:
-                if (!finger) break;
-                if (it.pointer == 0) finger->PointerDown(it.at);
-                else if (it.pointer == 1) finger->PointerMove(it.at);
-                else finger->PointerUp(it.at);
-                break;
-            case ReplayItem::Size:
-                engine::Camera::SetScreenSize(world, it.at.x, it.at.y);
-                if (ui) ui->SetScreenSize(static_cast<int>(it.at.x), static_cast<int>(it.at.y));
-                break;
-            case ReplayItem::Back: world.SetBackPressed(); break;
-            case ReplayItem::Focus: world.BroadcastFocus(it.on); break;
-            case ReplayItem::Call: GameCall(world, it.name, it.arg); break;
-        }
+namespace {
+
+// Feeds a recording's items into the world in their order, up to each recorded frame.
+class ReplayRun : public FrameFeed {
+public:
+    ReplayRun(engine::World& world, const Replay& replay, std::FILE* out) : replay_(replay), out_(out) {
+        PlayChecks* checks = PlayChecks::Of(world);
+        before_ = checks ? checks->Total() : 0;
+        LevelWatch::Install(world, [out](const LevelRun& r) {
+            std::fprintf(out, "%s\n", FormatLevelLine(r).c_str());
+            std::fflush(out);
+        });
     }
-    const int violations = checks ? checks->Total() - before : 0;
-    std::fprintf(out, "replay: frames=%lld levels=%d violations=%d sim_s=%.2f\n", static_cast<long long>(frames),
-                 LevelWatch::Of(world)->Closed(), violations, world.GetTime().time);
-    return violations > 0 ? 1 : 0;
+
+    bool Before(FrameDriver& d, FrameRequest& request) override {
+        engine::World& world = d.World();
+        auto* finger = world.GetSystem<engine::Finger>();
+        auto* ui = world.GetSystem<engine::UiSystem>();
+        while (next_ < replay_.items.size()) {
+            if (world.QuitRequested()) return false;
+            const ReplayItem& it = replay_.items[next_++];
+            switch (it.kind) {
+                case ReplayItem::Frame:
+                    request.dt = it.dt;
+                    request.realDt = it.realDt;
+                    ++frames_;
+                    return true;
+                case ReplayItem::Pointer:
+                    if (!finger) break;
+                    if (it.pointer == 0) finger->PointerDown(it.at);
+                    else if (it.pointer == 1) finger->PointerMove(it.at);
+                    else finger->PointerUp(it.at);
+                    break;
+                case ReplayItem::Size:
+                    engine::Camera::SetScreenSize(world, it.at.x, it.at.y);
+                    if (ui) ui->SetScreenSize(static_cast<int>(it.at.x), static_cast<int>(it.at.y));
+                    break;
+                case ReplayItem::Back: world.SetBackPressed(); break;
+                case ReplayItem::Focus: world.BroadcastFocus(it.on); break;
+                case ReplayItem::Call: GameCall(world, it.name, it.arg); break;
+            }
+        }
+        return false;
+    }
+
+    int Finish(FrameDriver& d) override {
+        engine::World& world = d.World();
+        PlayChecks* checks = PlayChecks::Of(world);
+        const int violations = checks ? checks->Total() - before_ : 0;
+        std::fprintf(out_, "replay: frames=%lld levels=%d violations=%d sim_s=%.2f\n", static_cast<long long>(frames_),
+                     LevelWatch::Of(world)->Closed(), violations, world.GetTime().time);
+        return violations > 0 ? 1 : 0;
+    }
+
+private:
+    const Replay& replay_;
+    std::FILE* out_;
+    size_t next_ = 0;
+    int64_t frames_ = 0;
+    int before_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<FrameFeed> ReplayFeed(engine::World& world, const Replay& replay, std::FILE* out) {
+    return std::make_unique<ReplayRun>(world, replay, out);
+}
+
+int RunReplay(engine::World& world, const Replay& replay, std::FILE* out) {
+    FrameDriver driver(world, {}, ReplayFeed(world, replay, out));
+    return RunDesktop(driver);
 }
 
 } // namespace app

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/frame_driver.h"
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 
@@ -87,10 +89,12 @@ void RestoreKeys(const std::vector<ReplayStart::Key>& keys, engine::KeyValueStor
 // "give_up", "player" with the bot's style): done, and recorded when a recorder is installed.
 void GameCall(engine::World& world, const std::string& name, const std::string& arg = {});
 
-// Plays `replay` into `world` (set up from its start). `frame` advances the world by one frame
-// with the recorded steps (a window draws it too). Prints the level lines and a summary to
-// `out`; 0, or 1 when a play rule broke.
-int RunReplay(engine::World& world, const Replay& replay, std::FILE* out,
-              const std::function<void(engine::World&, float, double)>& frame);
+// Plays `replay` into `world` (set up from its start) through a frame driver: before each
+// recorded frame its pointer events, sizes, keys and calls, then the frame with the recorded
+// steps. Prints the level lines and a summary to `out` at the end; the feed's exit code is 0,
+// or 1 when a play rule broke. `replay` must outlive the feed.
+std::unique_ptr<FrameFeed> ReplayFeed(engine::World& world, const Replay& replay, std::FILE* out);
+// The same, headless, run to its end.
+int RunReplay(engine::World& world, const Replay& replay, std::FILE* out);
 
 } // namespace app

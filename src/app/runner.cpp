@@ -1,8 +1,6 @@
 #include "app/runner.h"
 
-#include <SDL.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "app/autoplay.h"
 #include "app/data_dir_lock.h"
 #include "app/engine_setup.h"
+#include "app/frame_driver.h"
 #include "app/host_overlay.h"
 #include "app/level_checker.h"
 #include "app/options.h"
@@ -25,7 +24,6 @@
 #include "engine/input/finger.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
-#include "engine/render/ui_renderer.h"
 #include "engine/render/window.h"
 #include "engine/storage/storage.h"
 #include "engine/ui/ui.h"
@@ -36,28 +34,6 @@
 
 namespace app {
 namespace {
-using Clock = std::chrono::steady_clock;
-
-size_t CountNodes(const std::vector<engine::Node*>& nodes) {
-    size_t n = 0;
-    for (auto* x : nodes) n += 1 + CountNodes(x->Children());
-    return n;
-}
-
-double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-int RunHeadless(engine::World& world, const Options& o) {
-    auto t0 = Clock::now();
-    int frames = o.frames > 0 ? o.frames : 600;
-    world.RunFrames(frames);
-    PlayChecks* checks = PlayChecks::Of(world);
-    int violations = checks ? checks->Total() : 0;
-    std::printf("ballmaze: stage=%s frames=%lld sim_s=%.2f physics_steps=%lld nodes=%zu violations=%d wall_ms=%.1f\n",
-                world.CurrentStage().c_str(), static_cast<long long>(world.GetTime().frameCount),
-                world.GetTime().time, static_cast<long long>(world.GetTime().physicsStepCount),
-                CountNodes(world.Roots()), violations, MsSince(t0));
-    return violations > 0 ? 1 : 0;
-}
 
 // The frame-rate readout in the top left corner; F3 shows and hides it.
 class FpsOverlay : public engine::Component {
@@ -86,90 +62,51 @@ engine::Node* BuildFpsOverlay(engine::World& world) {
     return n;
 }
 
-Clock::time_point g_processStart;
-
-int RunWindowed(engine::World& world, engine::Window& window, const Options& o) {
-    auto* finger = world.GetSystem<engine::Finger>();
-    auto* ui = world.GetSystem<engine::UiSystem>();
-    auto* renderer = world.GetSystem<engine::Renderer>();
-    engine::UiRenderer uiRenderer;
-    engine::Node* fpsOverlay = BuildFpsOverlay(world);
-
-    const bool screenshotMode = !o.screenshot.empty();
-    const int frameLimit = o.frames > 0 ? o.frames : (screenshotMode ? 120 : -1);
-    bool screenshotOk = false;
-    auto last = Clock::now();
-    bool firstFrame = true;
-    for (int frame = 1; !world.QuitRequested(); ++frame) {
-        bool saveF12 = false;
-        for (const engine::WindowEvent& e : window.PollEvents()) {
-            using T = engine::WindowEvent::Type;
-            switch (e.type) {
-            case T::Quit: world.RequestQuit(); break;
-            case T::PointerDown: finger->PointerDown(e.position); break;
-            case T::PointerMove: finger->PointerMove(e.position); break;
-            case T::PointerUp: finger->PointerUp(e.position); break;
-            case T::FocusLost:
-            case T::FocusGained: {
-                const bool on = e.type == T::FocusGained;
-                if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Focus(on);
-                world.BroadcastFocus(on);
-                break;
-            }
-            case T::Resized: break;
-            case T::KeyDown:
-                if (e.key == engine::Key::Escape || e.key == engine::Key::Back) world.SetBackPressed();
-                else if (e.key == engine::Key::F3) fpsOverlay->SetActive(!fpsOverlay->ActiveSelf());
-                else if (e.key == engine::Key::F11) window.ToggleFullscreen();
-                else if (e.key == engine::Key::F12) saveF12 = true;
-                break;
-            }
-        }
-        engine::PixelRect content = window.ContentRect();
-        ui->SetScreenSize(content.width, content.height);
-        engine::Camera::SetScreenSize(world, static_cast<float>(content.width), static_cast<float>(content.height));
-
-        auto now = Clock::now();
-        double realDt = std::chrono::duration<double>(now - last).count();
-        last = now;
-        // Screenshots and benchmarks want the same picture on any machine: fixed steps there.
-        float dt = screenshotMode ? 1.0f / 60.0f : engine::PlayableFrameStep(realDt, world.GetTime().fixedDeltaTime);
-        world.Frame(dt, screenshotMode ? dt : realDt);
-        uiRenderer.SetOrigin(content.x, content.y);
-        uiRenderer.Draw(world, content.width, content.height);
-        if (firstFrame) {
-            engine::Log::Info("first frame after ", MsSince(g_processStart), " ms from start-up");
-            firstFrame = false;
-        }
-        if (saveF12) {
-            std::string path = engine::ScreenshotPathIn(o.dataDir);
-            if (window.SavePng(path)) engine::Log::Info("screenshot saved to ", path);
-        }
-        bool last = frameLimit > 0 && frame >= frameLimit;
-        if (last && screenshotMode) {
-            screenshotOk = window.SavePng(o.screenshot);
-            if (screenshotOk) engine::Log::Info("screenshot: wrote ", o.screenshot);
-            else engine::Log::Error("screenshot: could not write ", o.screenshot);
-        }
-        window.Swap();
-        if (last) break;
-        // Without vsync, hold the target frame rate ourselves.
-        int target = world.GetTime().targetFrameRate > 0 ? world.GetTime().targetFrameRate : 60;
-        if (!window.VsyncOn() && !screenshotMode) {
-            double spent = std::chrono::duration<double>(Clock::now() - now).count();
-            double budget = 1.0 / target;
-            if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
-        }
+// Every mode is a feed of the one frame driver; the desktop loop steps it to the end.
+int RunMode(engine::World& world, engine::Window* window, const Options& o, const Replay& replay) {
+    using DriverClock = FrameDriverSettings::Clock;
+    FrameDriverSettings ds;
+    ds.window = o.headless ? nullptr : window;
+    ds.dataDir = o.dataDir;
+    ds.screenshotPath = o.screenshot;
+    ds.clock = o.headless ? DriverClock::Headless : DriverClock::Fixed;
+    const bool screenshot = !o.screenshot.empty();
+    std::unique_ptr<FrameFeed> feed;
+    if (!o.replay.empty()) {
+        ds.sizeFromWindow = false;  // the recording's sizes
+        feed = ReplayFeed(world, replay, stdout);
+    } else if (o.checkLevels) {
+        ds.window = nullptr;  // the checker never draws, even with a window open
+        ds.clock = DriverClock::Headless;
+        feed = ScriptFeed(scripts::RunLevelChecker(world, o, stdout, {}));
+    } else if (o.autoplay) {
+        // Windowed, every bot frame is drawn, so a person can watch it play; with --screenshot,
+        // frame N of the run (default 120) is also written to the file.
+        BotSettings bot;
+        bot.style = ParseBotStyle(o.bot).value_or(BotStyle::Calm);
+        if (!o.headless && screenshot) ds.screenshotFrame = o.frames > 0 ? o.frames : 120;
+        feed = ScriptFeed(scripts::RunAutoplay(world, o, stdout, bot));
+    } else if (o.headless) {
+        ds.frameLimit = o.frames > 0 ? o.frames : 600;
+        feed = FreePlayFeed(true);
+    } else if (!screenshot || !IsDrivenScreen(o.screen)) {
+        // Free play. Screenshots and benchmarks want the same picture on any machine: fixed steps there.
+        ds.playerInput = true;
+        ds.fpsOverlay = BuildFpsOverlay(world);
+        ds.clock = screenshot ? DriverClock::Fixed : DriverClock::Real;
+        ds.frameLimit = o.frames > 0 ? o.frames : (screenshot ? 120 : -1);
+        if (screenshot) ds.screenshotFrame = ds.frameLimit;
+        feed = FreePlayFeed(false);
     }
-    (void)renderer;
-    uiRenderer.Shutdown();
-    return screenshotMode && !screenshotOk ? 1 : 0;
+    FrameDriver driver(world, ds, std::move(feed));
+    // The driven screens steer the driver that runs them.
+    if (!driver.HasFeed()) driver.SetFeed(ScriptFeed(ScreenState(world, driver, o)));
+    return RunDesktop(driver);
 }
 
 } // namespace
 
 int Run(int argc, char** argv) {
-    g_processStart = Clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult pr = ParseOptions(args);
     if (!pr.error.empty()) {
@@ -299,58 +236,7 @@ int Run(int argc, char** argv) {
             rc = 2;
         } else {
             world.LoadStageNow(o.stage);
-            if (!o.replay.empty()) {
-                std::function<void(engine::World&, float, double)> frame = [](engine::World& w, float dt, double real) {
-                    w.Frame(dt, real);
-                };
-                std::shared_ptr<engine::UiRenderer> ui;
-                if (!o.headless) {
-                    ui = std::make_shared<engine::UiRenderer>();
-                    frame = [&window, ui](engine::World& w, float dt, double real) {
-                        for (const engine::WindowEvent& e : window->PollEvents())
-                            if (e.type == engine::WindowEvent::Type::Quit) w.RequestQuit();
-                        engine::PixelRect content = window->ContentRect();
-                        w.Frame(dt, real);
-                        ui->SetOrigin(content.x, content.y);
-                        ui->Draw(w, content.width, content.height);
-                        window->Swap();
-                    };
-                }
-                rc = RunReplay(world, replay, stdout, frame);
-                if (ui) ui->Shutdown();
-            } else if (o.checkLevels) {
-                rc = RunLevelChecker(world, o);
-            } else if (o.autoplay) {
-                BotSettings bot;
-                bot.style = ParseBotStyle(o.bot).value_or(BotStyle::Calm);
-                if (!o.headless) {
-                    // Windowed autoplay: every bot frame is drawn, so a person can watch it play.
-                    auto ui = std::make_shared<engine::UiRenderer>();
-                    // With --screenshot, frame N of play (default 120) is also written to the file.
-                    auto frameNo = std::make_shared<int>(0);
-                    int shotAt = o.frames > 0 ? o.frames : 120;
-                    bot.frame = [&window, &o, ui, frameNo, shotAt](engine::World& w) {
-                        for (const engine::WindowEvent& e : window->PollEvents())
-                            if (e.type == engine::WindowEvent::Type::Quit) w.RequestQuit();
-                        engine::PixelRect content = window->ContentRect();
-                        if (auto* us = w.GetSystem<engine::UiSystem>()) us->SetScreenSize(content.width, content.height);
-                        w.Frame(1.0f / 60.0f);
-                        ui->SetOrigin(content.x, content.y);
-                        ui->Draw(w, content.width, content.height);
-                        if (!o.screenshot.empty() && ++*frameNo == shotAt && window->SavePng(o.screenshot))
-                            engine::Log::Info("screenshot: wrote ", o.screenshot);
-                        window->Swap();
-                    };
-                    rc = RunAutoplay(world, o, stdout, bot);
-                    ui->Shutdown();
-                } else {
-                    rc = RunAutoplay(world, o, stdout, bot);
-                }
-            } else {
-                if (o.headless) rc = RunHeadless(world, o);
-                else if (!o.screenshot.empty() && IsDrivenScreen(o.screen)) rc = RunScreenState(world, *window, o);
-                else rc = RunWindowed(world, *window, o);
-            }
+            rc = RunMode(world, window.get(), o, replay);
         }
         if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Finish();
     }  // the world (and its renderer) goes before the window

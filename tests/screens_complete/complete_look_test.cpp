@@ -8,7 +8,7 @@
 #include "complete_fixture.h"
 #include "engine/render/render_components.h"
 #include "engine/render/text_raster.h"
-#include "engine/render/ui_renderer.h"
+#include "engine/ui/ui_draw_system.h"
 #include "engine/render/window.h"
 
 namespace {
@@ -52,7 +52,7 @@ TEST(CompleteLevelScreenLook, TheClimbAndTheOfferDraw) {
 
     std::vector<uint8_t> px;
     int w = 0, h = 0;
-    engine::UiRenderer ui;
+    engine::UiDrawSystem ui;
     // Frames as the game runs them, the last one with the UI drawn over the level.
     auto frames = [&](double seconds) {
         int n = static_cast<int>(seconds * 60 + 0.5);

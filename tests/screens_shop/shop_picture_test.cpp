@@ -6,7 +6,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "engine/render/ui_renderer.h"
+#include "engine/ui/ui_draw_system.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
 #include "game/screens/screens.h"
@@ -48,7 +48,7 @@ TEST(ShopPicture, BothPagesShowEachSkinsBallAndTheGoldFrame) {
     wo.hidden = true;
     wo.vsync = false;
     if (!window.Open(wo)) GTEST_SKIP() << "no GL context here";
-    engine::UiRenderer ui;
+    engine::UiDrawSystem ui;
     auto draw = [&](const std::string& file) {
         if (auto* us = run.world.GetSystem<engine::UiSystem>()) us->SetScreenSize(540, 960);
         run.world.Frame(1.0f / 60);

@@ -13,7 +13,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "engine/render/ui_renderer.h"
+#include "engine/ui/ui_draw_system.h"
 #include "ui_test_support.h"
 
 using namespace engine;
@@ -124,7 +124,7 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
         CreateImage(u.world, "Shape", root, shapes[i], {1, 0.85f, 0.3f, 1}, {-375 + 150.0f * i, 330}, {130, 130});
     CreateButton(u.world, "Button", root, "开始", {0, -780}, {500, 160}, {0.3f, 0.8f, 0.4f, 1});
 
-    UiRenderer renderer;
+    UiDrawSystem renderer;  // not in the world: drawn by hand below
     glBindFramebuffer(GL_FRAMEBUFFER, ctx.fbo);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -152,6 +152,6 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
             ink += c.r > 240 && c.g > 240 && c.b > 240;
         }
     EXPECT_GT(ink, 500);
-    EXPECT_LE(renderer.LastDrawCalls(), 5);  // shapes batch; the label and its shadow share one
+    EXPECT_LE(renderer.Renderer().LastDrawCalls(), 5);  // shapes batch; the label and its shadow share one
     renderer.Shutdown();
 }

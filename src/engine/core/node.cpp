@@ -14,6 +14,8 @@ void Node::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->node_ = this;
     components_.push_back(std::move(c));
+    slots_ = {};
+    MarkLayoutStale();
     world_->Register(raw);
     if (activeInTree_ && !destroyPending_) {
         raw->awoken_ = true;
@@ -35,6 +37,7 @@ void Node::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInTree_) return;
     activeInTree_ = now;
+    if (now) MarkLayoutStale();
     // Hooks may add components or children: walk by index over what exists now.
     size_t nc = components_.size();
     if (now) {
@@ -111,6 +114,8 @@ void Node::SetParent(Node* parent, bool keepWorld) {
     }
     dirty_ = false;  // force the version bump: the pose above changed for sure
     MarkDirty();
+    layoutStale_ = false;  // so that the mark reaches the new parent's line
+    MarkLayoutStale();
     RefreshActive(parent ? parent->activeInTree_ : true);
 }
 
@@ -163,6 +168,7 @@ void Node::MarkDirty() {
 void Node::SetLocalPosition(const Vec3& p) {
     localPos_ = p;
     MarkDirty();
+    MarkLayoutStale();
 }
 void Node::SetLocalRotation(const Quat& q) {
     localRot_ = glm::normalize(q);
@@ -209,6 +215,7 @@ const Mat4& Node::WorldMatrix() const {
 void Node::SetPosition(const Vec3& p) {
     localPos_ = parent_ ? parent_->InverseTransformPoint(p) : p;
     MarkDirty();
+    MarkLayoutStale();
 }
 void Node::SetRotation(const Quat& q) {
     localRot_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
@@ -223,6 +230,7 @@ void Node::SetPositionAndRotation(const Vec3& p, const Quat& q) {
         localRot_ = glm::normalize(q);
     }
     MarkDirty();
+    MarkLayoutStale();
 }
 
 Vec3 Node::TransformPoint(const Vec3& local) const { return Vec3(WorldMatrix() * Vec4(local, 1.0f)); }

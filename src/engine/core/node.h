@@ -121,6 +121,24 @@ public:
 
     std::weak_ptr<void> Life() const { return life_; }
 
+    // For the UI layout, which visits only what changed. Stale: this node's local position,
+    // parent, activation or components changed, or those of a node below it, since the layout
+    // last passed; marking walks up to the first node already stale (the layout keeps a node
+    // stale while any child is). The layout clears it.
+    bool LayoutStale() const { return layoutStale_; }
+    void MarkLayoutStale() {
+        for (Node* n = this; n && !n->layoutStale_; n = n->parent_) n->layoutStale_ = true;
+    }
+    void SetLayoutStale(bool stale) { layoutStale_ = stale; }
+    // The layout's own components of this node, found once instead of by a type search each
+    // frame; cleared whenever a component is attached or removed.
+    struct LayoutSlots {
+        Component* rect = nullptr;
+        Component* canvas = nullptr;
+        bool known = false;
+    };
+    LayoutSlots& Slots() const { return slots_; }
+
 private:
     friend class World;
     Node(World* world, std::string name);
@@ -155,6 +173,8 @@ private:
     mutable Quat worldRot_{1, 0, 0, 0};
     mutable Vec3 worldPos_{0, 0, 0};
     uint32_t worldVersion_ = 1;
+    bool layoutStale_ = false;
+    mutable LayoutSlots slots_;
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };
 

@@ -252,6 +252,7 @@ void World::FlushDestroyed() {
             Unregister(c);
             auto it = std::find_if(n->components_.begin(), n->components_.end(), [&](auto& p) { return p.get() == c; });
             if (it != n->components_.end()) n->components_.erase(it);
+            n->slots_ = {};
         }
         std::vector<Node*> nodes;
         nodes.swap(pendingNodes_);

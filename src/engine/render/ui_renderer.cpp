@@ -251,16 +251,6 @@ void UiRenderer::EvictUnused() {
     }
 }
 
-void UiRenderer::Draw(World& world, int screenWidth, int screenHeight) {
-    if (auto build = UiDrawListHook())
-        build(world, screenWidth, screenHeight, list_);
-    else
-        list_.Clear();
-    list_.screenWidth = screenWidth;
-    list_.screenHeight = screenHeight;
-    DrawList(list_);
-}
-
 void UiRenderer::DrawList(const UiDrawList& list) {
     ++frame_;
     drawCalls_ = quads_ = 0;

@@ -7,11 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/ui/ui_draw_list.h"
+#include "engine/render/ui_draw_list.h"
 
 namespace engine {
-
-class World;
 
 class UiRenderer {
 public:
@@ -25,21 +23,19 @@ public:
     bool Init();
     void Shutdown();
 
-    // Draws every active canvas of `world` onto the bound framebuffer of the given pixel size.
-    // Call after the 3D renderer each frame. Leaves depth testing off and blending on.
-    void Draw(World& world, int screenWidth, int screenHeight);
     // Where the drawn area starts inside the framebuffer (a pillarboxed window), in pixels.
     void SetOrigin(int x, int y) {
         originX_ = x;
         originY_ = y;
     }
-    // Draws a prepared list (Draw builds one through the UI library's hook).
+    // Draws a list onto the bound framebuffer (the list's screen size in pixels, from the
+    // origin). Leaves depth testing off and blending on. The UI library's UiDrawSystem builds
+    // the list from a world's canvases and calls this after the 3D renderer.
     void DrawList(const UiDrawList& list);
 
     // Draw calls and quads of the last frame (benchmarks, diagnostics).
     int LastDrawCalls() const { return drawCalls_; }
     int LastQuads() const { return quads_; }
-    const UiDrawList& LastList() const { return list_; }
 
 private:
     struct Texture {
@@ -57,7 +53,6 @@ private:
     std::vector<float> vertices_;
     std::unordered_map<uint64_t, Texture> textures_;
     uint64_t frame_ = 0;
-    UiDrawList list_;
     int originX_ = 0, originY_ = 0;
     int drawCalls_ = 0;
     int quads_ = 0;

@@ -18,12 +18,7 @@ const std::vector<Canvas*>& Canvas::All() { return Registry(); }
 
 Canvas::~Canvas() { std::erase(Registry(), this); }
 
-Canvas::Canvas() {
-    Registry().push_back(this);
-    // The renderer finds its draw-list builder through this hook; any canvas existing means
-    // there is something to draw.
-    UiDrawListHook() = &BuildUiDrawList;
-}
+Canvas::Canvas() { Registry().push_back(this); }
 
 void Canvas::Awake() { Apply(); }
 

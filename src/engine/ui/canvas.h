@@ -36,6 +36,10 @@ public:
 
     void Awake() override;
 
+    // The canvas size the layout last laid the children out in.
+    Vec2 LaidOutSize() const { return laidOut_; }
+    void SetLaidOutSize(const Vec2& s) { laidOut_ = s; }
+
     // Every live canvas of every world, in creation order (the tie-break between equal sort
     // orders); the UI system filters by world and activity.
     static const std::vector<Canvas*>& All();
@@ -45,6 +49,7 @@ private:
     int sortOrder_ = 0;
     Vec2 screen_{kReferenceWidth, kReferenceHeight};
     float scale_ = 1.0f;
+    Vec2 laidOut_{0, 0};
 };
 
 } // namespace engine

@@ -8,42 +8,66 @@
 
 namespace engine {
 
+namespace {
+Node::LayoutSlots& SlotsOf(const Node* n) {
+    Node::LayoutSlots& s = n->Slots();
+    if (!s.known || (s.rect && s.rect->Destroyed()) || (s.canvas && s.canvas->Destroyed())) {
+        s.rect = n->GetComponent<RectTransform>();
+        s.canvas = n->GetComponent<Canvas>();
+        s.known = true;
+    }
+    return s;
+}
+} // namespace
+
+RectTransform* RectTransform::Of(const Node* n) {
+    if (!n || n->DestroyPending()) return nullptr;
+    return static_cast<RectTransform*>(SlotsOf(n).rect);
+}
+
+Canvas* RectTransform::CanvasOf(const Node* n) {
+    if (!n || n->DestroyPending()) return nullptr;
+    return static_cast<Canvas*>(SlotsOf(n).canvas);
+}
+
 UiRect RectTransform::ParentRect(const Node* parent) {
     if (!parent) return {};
-    if (auto* c = parent->GetComponent<Canvas>()) {
+    if (auto* c = CanvasOf(parent)) {
         Vec2 s = c->Size();
         return {-s * 0.5f, s};
     }
-    if (auto* rt = parent->GetComponent<RectTransform>()) return rt->Rect();
+    if (auto* rt = Of(parent)) return rt->Rect();
     return {};
 }
 
-Vec2 RectTransform::Size() const {
-    UiRect p = ParentRect(GetNode() ? GetNode()->Parent() : nullptr);
-    return p.size * (anchorMax_ - anchorMin_) + sizeDelta_;
-}
+Vec2 RectTransform::Size() const { return RectIn(ParentRect(GetNode() ? GetNode()->Parent() : nullptr)).size; }
 
-UiRect RectTransform::Rect() const {
-    Vec2 s = Size();
+UiRect RectTransform::Rect() const { return RectIn(ParentRect(GetNode() ? GetNode()->Parent() : nullptr)); }
+
+UiRect RectTransform::RectIn(const UiRect& p) const {
+    Vec2 s = p.size * (anchorMax_ - anchorMin_) + sizeDelta_;
     return {-pivot_ * s, s};
 }
 
-Vec2 RectTransform::ReferencePoint() const {
-    UiRect p = ParentRect(GetNode() ? GetNode()->Parent() : nullptr);
+Vec2 RectTransform::ReferenceIn(const UiRect& p) const {
     Vec2 lo = p.min + p.size * anchorMin_;
     Vec2 hi = p.min + p.size * anchorMax_;
     return lo + (hi - lo) * pivot_;
 }
 
-void RectTransform::Sync() {
+void RectTransform::Sync() { SyncIn(ParentRect(GetNode() ? GetNode()->Parent() : nullptr)); }
+
+void RectTransform::SyncIn(const UiRect& p) {
     Node* n = GetNode();
     if (!n) return;
     Vec2 local(n->LocalPosition().x, n->LocalPosition().y);
-    Vec2 ref = ReferencePoint();
+    if (synced_ && local == written_ && p == lastParent_) return;
+    Vec2 ref = ReferenceIn(p);
     // Someone else placed the node: keep that place, relative to the current layout.
     // (The very first sync keeps a non-zero position set before this component came.)
     if (synced_ ? local != written_ : local != Vec2(0, 0)) anchored_ = local - ref;
     synced_ = true;
+    lastParent_ = p;
     Vec2 want = ref + anchored_;
     written_ = want;
     if (want != local) n->SetLocalPosition({want.x, want.y, n->LocalPosition().z});
@@ -52,8 +76,11 @@ void RectTransform::Sync() {
 void RectTransform::WriteLocal() {
     Node* n = GetNode();
     if (!n) return;
+    n->MarkLayoutStale();  // the rect changed: the layout passes here and below
+    UiRect p = ParentRect(n->Parent());
     synced_ = true;
-    Vec2 want = ReferencePoint() + anchored_;
+    lastParent_ = p;
+    Vec2 want = ReferenceIn(p) + anchored_;
     written_ = want;
     Vec2 local(n->LocalPosition().x, n->LocalPosition().y);
     if (want != local) n->SetLocalPosition({want.x, want.y, n->LocalPosition().z});

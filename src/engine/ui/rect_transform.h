@@ -21,6 +21,7 @@ struct UiRect {
     Vec2 Max() const { return min + size; }
     Vec2 Center() const { return min + size * 0.5f; }
     bool Contains(const Vec2& p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    bool operator==(const UiRect&) const = default;
 };
 
 class RectTransform : public Component {
@@ -70,11 +71,22 @@ public:
 
     void Awake() override { Sync(); }
 
+    // The layout pass's Sync and Rect, top down: `parentRect` is ParentRect of the parent, which
+    // the pass already has. A sync whose inputs (parent rect, local position) are those of the
+    // last one returns at once: it would write the same.
+    void SyncIn(const UiRect& parentRect);
+    UiRect RectIn(const UiRect& parentRect) const;
+    // The rect this node's children were last laid out in (the layout pass keeps it).
+    UiRect& LaidOut() { return laidOut_; }
+
     // The rect of a UI parent node: a canvas rect, a RectTransform's rect, or empty.
     static UiRect ParentRect(const Node* parent);
+    // A node's RectTransform and Canvas, kept in the node's layout slots (no type search).
+    static RectTransform* Of(const Node* node);
+    static Canvas* CanvasOf(const Node* node);
 
 private:
-    Vec2 ReferencePoint() const;
+    Vec2 ReferenceIn(const UiRect& parentRect) const;
     void WriteLocal();
 
     Vec2 anchorMin_{0.5f, 0.5f};
@@ -85,6 +97,8 @@ private:
     bool clip_ = false;
     bool synced_ = false;
     Vec2 written_{0, 0};  // the local position this component last wrote
+    UiRect lastParent_;   // the parent rect it was written for
+    UiRect laidOut_;
 };
 
 } // namespace engine

@@ -40,22 +40,43 @@ PointerHandler* HandlerOn(const Node* n, Component** comp, bool mustDrag) {
 
 Node* HitIn(Node* n, const Vec2& p) {
     if (!n->ActiveInTree() || n->DestroyPending()) return nullptr;
-    auto* rt = n->GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(n);
     bool inside = rt && rt->ContainsScreenPoint(p);
     if (rt && rt->ClipsChildren() && !inside) return nullptr;
     auto& kids = n->Children();
     for (size_t i = kids.size(); i-- > 0;) {
-        if (kids[i]->GetComponent<Canvas>()) continue;  // drawn and tested as its own canvas
+        if (RectTransform::CanvasOf(kids[i])) continue;  // drawn and tested as its own canvas
         if (Node* h = HitIn(kids[i], p)) return h;
     }
     return inside && TakesPresses(n) ? n : nullptr;
 }
 
-void SyncTree(Node* n) {
-    if (!n->ActiveInTree()) return;
-    if (auto* rt = n->GetComponent<RectTransform>()) rt->Sync();
+// Brings the rects of `n` and below in line, visiting only what changed: nodes marked stale
+// (moved, reparented, activated, new components, rect setters) and, below a rect that changed,
+// all of its children. `parentRect` is ParentRect(n's parent). Returns whether `n` stays stale:
+// an inactive child that changed is laid out when it is activated again.
+bool SyncTree(Node* n, const UiRect& parentRect, bool force) {
+    if (!n->ActiveInTree()) return n->LayoutStale();
+    if (!force && !n->LayoutStale()) return false;
+    RectTransform* rt = RectTransform::Of(n);
+    if (rt) rt->SyncIn(parentRect);
+    UiRect mine;
+    bool forceChildren = false;
+    if (Canvas* canvas = RectTransform::CanvasOf(n)) {
+        Vec2 size = canvas->Size();
+        mine = {-size * 0.5f, size};
+        forceChildren = canvas->LaidOutSize() != size;
+        canvas->SetLaidOutSize(size);
+    } else if (rt) {
+        mine = rt->RectIn(parentRect);
+        forceChildren = rt->LaidOut() != mine;
+        rt->LaidOut() = mine;
+    }
+    bool stale = false;
     for (auto* c : n->Children())
-        if (!c->GetComponent<Canvas>()) SyncTree(c);
+        if (!RectTransform::CanvasOf(c)) stale |= SyncTree(c, mine, forceChildren);
+    n->SetLayoutStale(stale);
+    return stale;
 }
 
 } // namespace
@@ -76,7 +97,8 @@ void UiSystem::SetScreenSize(int width, int height) {
 void UiSystem::Layout(World& world) {
     for (Canvas* c : CanvasesInOrder(world)) {
         c->SetScreenSize(static_cast<int>(screen_.x), static_cast<int>(screen_.y));
-        SyncTree(c->GetNode());
+        Node* root = c->GetNode();
+        SyncTree(root, RectTransform::ParentRect(root->Parent()), false);
     }
 }
 
@@ -263,7 +285,7 @@ void EmitText(Text& txt, const Mat4& m, const UiRect& r, float canvasScale, cons
 
 void EmitTree(Node* n, float canvasScale, DrawState st, UiDrawList& out) {
     if (!n->ActiveInTree() || n->DestroyPending()) return;
-    auto* rt = n->GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(n);
     if (rt) {
         rt->Sync();
         const Mat4& m = n->WorldMatrix();
@@ -302,7 +324,7 @@ void EmitTree(Node* n, float canvasScale, DrawState st, UiDrawList& out) {
         }
     }
     for (auto* c : n->Children())
-        if (!c->GetComponent<Canvas>()) EmitTree(c, canvasScale, st, out);
+        if (!RectTransform::CanvasOf(c)) EmitTree(c, canvasScale, st, out);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Flat, GL-free description of what the UI draws this frame: one item per quad, in draw order.
-// engine_ui fills it; the UI renderer consumes it. Kept header-only so the renderer can include
-// it without linking the UI library (the UI library links the render library, not the reverse).
+// It is the UI renderer's input format, so it lives with render; the UI library (which links
+// render, never the reverse) fills it and its UiDrawSystem hands it to the renderer.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,8 +9,6 @@
 #include "engine/core/math.h"
 
 namespace engine {
-
-class World;
 
 // Procedural outline of an image, drawn as a signed distance field inside its rect.
 enum class UiShape : uint8_t { Rect, RoundedRect, Circle, Ring, Star, Gem, Lock, Hand };
@@ -59,12 +57,5 @@ struct UiDrawList {
     int screenHeight = 0;
     void Clear() { items.clear(); }
 };
-
-// Set by the UI library when its first canvas is made: builds the list for a world and screen.
-using UiDrawListBuilder = void (*)(World&, int width, int height, UiDrawList& out);
-inline UiDrawListBuilder& UiDrawListHook() {
-    static UiDrawListBuilder fn = nullptr;
-    return fn;
-}
 
 } // namespace engine
