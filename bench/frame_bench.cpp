@@ -1,7 +1,9 @@
 // One frame of the game on its heaviest scene: the boss level with N balls in play, whole frames
 // at 60 Hz (game, physics and everything headless runs; drawing is measured by bench_render_bench),
 // and the heap allocations a frame makes in steady play. One line per case:
-//   frame: n=N motion=M ms_step_frame=X ms_other_frame=Y allocs_per_frame=A
+//   frame: n=N motion=M ms_step_frame=X ms_other_frame=Y allocs_per_frame=A balls_built=B
+// balls_built counts balls the pool had to build while measuring (copies from bars with no idle
+// ball to reuse): those allocate, and are the level growing, not the frame.
 // ms_step_frame is the median of frames that ran a physics step, ms_other_frame of those that did
 // not (60 frames, 50 steps a second). Run it on one core: taskset -c 3 bench_frame_bench [--quick]
 #include <atomic>
@@ -38,6 +40,11 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 using namespace boss_scene;
 
+int Clones(BossScene& scene) {
+    auto* pool = scene.GetGame().gm().BallsPool;
+    return static_cast<int>(pool->TakenCount() + pool->IdleCount());
+}
+
 struct Case {
     const char* name;
     FingerMotion motion;
@@ -60,6 +67,7 @@ int main(int argc, char** argv) {
             stepFrames.reserve(4 * steps);  // the bench's own vectors must not count
             otherFrames.reserve(4 * steps);
             for (int i = 0; i < 50; ++i) scene.Step(nullptr, nullptr);
+            const int made0 = Clones(scene);
             const long long a0 = g_allocs;
             int frames = 0;
             for (int i = 0; i < steps; ++i) {
@@ -68,8 +76,9 @@ int main(int argc, char** argv) {
                 frames += static_cast<int>(stepFrames.size() + otherFrames.size() - before);
             }
             const double allocs = static_cast<double>(g_allocs - a0) / frames;
-            std::printf("frame: n=%d motion=%s ms_step_frame=%.2f ms_other_frame=%.2f allocs_per_frame=%.2f\n", n, c.name,
-                        Median(stepFrames), Median(otherFrames), allocs);
+            const int made = Clones(scene) - made0;
+            std::printf("frame: n=%d motion=%s ms_step_frame=%.2f ms_other_frame=%.2f allocs_per_frame=%.2f balls_built=%d\n",
+                        n, c.name, Median(stepFrames), Median(otherFrames), allocs, made);
             std::fflush(stdout);
         }
     return 0;

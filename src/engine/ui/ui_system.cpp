@@ -81,12 +81,24 @@ bool SyncTree(Node* n, const UiRect& parentRect, bool force) {
 
 } // namespace
 
-std::vector<Canvas*> UiSystem::CanvasesInOrder(World& world) {
-    std::vector<Canvas*> out;
+void UiSystem::CanvasesInOrder(World& world, std::vector<Canvas*>& out) {
+    out.clear();
     for (Canvas* c : Canvas::All())
         if (c->GetNode() && &c->GetWorld() == &world && c->ActiveAndEnabled() && !c->GetNode()->DestroyPending())
             out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->SortOrder() < b->SortOrder(); });
+    // Insertion sort: stable and in place (std::stable_sort takes a buffer from the heap every
+    // call), and a screen has a handful of canvases.
+    for (size_t i = 1; i < out.size(); ++i) {
+        Canvas* c = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1]->SortOrder() > c->SortOrder(); --j) out[j] = out[j - 1];
+        out[j] = c;
+    }
+}
+
+std::vector<Canvas*> UiSystem::CanvasesInOrder(World& world) {
+    std::vector<Canvas*> out;
+    CanvasesInOrder(world, out);
     return out;
 }
 
@@ -95,7 +107,8 @@ void UiSystem::SetScreenSize(int width, int height) {
 }
 
 void UiSystem::Layout(World& world) {
-    for (Canvas* c : CanvasesInOrder(world)) {
+    CanvasesInOrder(world, canvases_);
+    for (Canvas* c : canvases_) {
         c->SetScreenSize(static_cast<int>(screen_.x), static_cast<int>(screen_.y));
         Node* root = c->GetNode();
         SyncTree(root, RectTransform::ParentRect(root->Parent()), false);
@@ -103,9 +116,9 @@ void UiSystem::Layout(World& world) {
 }
 
 Node* UiSystem::HitTest(World& world, const Vec2& screen) {
-    auto canvases = CanvasesInOrder(world);
-    for (size_t i = canvases.size(); i-- > 0;)
-        if (Node* n = HitIn(canvases[i]->GetNode(), screen)) return n;
+    CanvasesInOrder(world, hitCanvases_);
+    for (size_t i = hitCanvases_.size(); i-- > 0;)
+        if (Node* n = HitIn(hitCanvases_[i]->GetNode(), screen)) return n;
     return nullptr;
 }
 
@@ -334,7 +347,10 @@ void BuildUiDrawList(World& world, int width, int height, UiDrawList& out) {
     out.screenWidth = width;
     out.screenHeight = height;
     if (auto* ui = world.GetSystem<UiSystem>()) ui->SetScreenSize(width, height);
-    for (Canvas* c : UiSystem::CanvasesInOrder(world)) {
+    // Kept between frames so a frame allocates nothing; the walk below never comes back here.
+    static std::vector<Canvas*> canvases;
+    UiSystem::CanvasesInOrder(world, canvases);
+    for (Canvas* c : canvases) {
         c->SetScreenSize(width, height);
         EmitTree(c->GetNode(), c->ScaleFactor(), DrawState{}, out);
     }

@@ -44,11 +44,15 @@ public:
 
     // Active canvases of a world, in draw order.
     static std::vector<Canvas*> CanvasesInOrder(World& world);
+    // The same into a vector the caller keeps (no allocation once it has grown).
+    static void CanvasesInOrder(World& world, std::vector<Canvas*>& out);
 
     void Input(World& world) override;
     void LateFrame(World& world, float) override { Layout(world); }
 
 private:
+    std::vector<Canvas*> canvases_;     // scratch for Layout
+    std::vector<Canvas*> hitCanvases_;  // scratch for HitTest
     void Release(const PointerEvent& e, bool inside);
     PointerHandler* Alive() const;
 
