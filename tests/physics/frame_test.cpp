@@ -163,19 +163,29 @@ TEST(PhysicsFrame, VelocityAndForcesAreInWorldAxes) {
 
 TEST(PhysicsFrame, FastSpinNeedsNoSubStepsAndKeepsEveryBallIn) {
     // The maze turned back and forth at up to 1440 degrees per second with its balls in its own
-    // frame: walls stand still there, so the step is never cut up, and no ball crosses a wall.
+    // frame: walls stand still there, so the step is never cut up while every ball is in the
+    // frame (a ball pinned in a corner may be handed to the world's solve for a while, which sweeps
+    // the walls past it), and no ball crosses a wall.
     World w;
     auto* physics = w.AddSystem<PhysicsWorld>();
     maze_scene::Maze m = maze_scene::Build(w, 120, 1.6f, 0.04f, 1440.0f);
     m.root->AddComponent<PhysicsFrame>();
-    int maxSubSteps = 0;
+    int maxSubSteps = 0, allInFrame = 0;
+    bool wasAll = false;
     for (int i = 0; i < 500; ++i) {
         w.Frame(kStep);
-        maxSubSteps = std::max(maxSubSteps, physics->LastSubSteps());
+        const bool all = physics->FrameBodyCount() == 120;
+        // (The step a ball comes back in was cut up for it still.)
+        const bool counted = all && wasAll;
+        wasAll = all;
+        if (counted) {
+            ++allInFrame;
+            maxSubSteps = std::max(maxSubSteps, physics->LastSubSteps());
+        }
         ASSERT_EQ(maze_scene::Escaped(m), 0) << "step " << i;
     }
     EXPECT_EQ(maxSubSteps, 1);
-    EXPECT_EQ(physics->FrameBodyCount(), 120);
+    EXPECT_GT(allInFrame, 400);
 }
 
 TEST(PhysicsFrame, RemovingTheFrameGivesItsBodiesBackWhereTheyAre) {
@@ -193,6 +203,51 @@ TEST(PhysicsFrame, RemovingTheFrameGivesItsBodiesBackWhereTheyAre) {
     for (int i = 0; i < 50; ++i) w.Frame(kStep);
     Vec3 local = drum->InverseTransformPoint(ball->Position());
     EXPECT_LT(std::sqrt(local.x * local.x + local.y * local.y), 2.0f);
+}
+
+TEST(PhysicsFrame, ABodyThatDoesNotMoveThroughHalfATurnIsHandedToTheWorldsSolveForAWhile) {
+    // Balls squeezed into a crevice in play stayed there for ever with still walls (the world's
+    // own solve, whose walls sweep, lets them go). A ball in a cage its own size shows the rule: it
+    // cannot move, so after the frame has turned through 200 degrees it is solved by the world for
+    // 50 steps, carried as before, then comes back; the cage holds it all along.
+    World w;
+    auto* physics = w.AddSystem<PhysicsWorld>();
+    Node* drum = Drum(w, 90.0f, true);
+    for (Vec2 c : {Vec2{0, -0.34f}, Vec2{0, 0.34f}, Vec2{-0.34f, 0}, Vec2{0.34f, 0}}) {
+        Node* bar = w.CreateNode("cage", drum);
+        bar->SetLocalPosition({c.x, c.y, 0});
+        bar->AddComponent<BoxCollider>(c.x == 0 ? Vec2{0.8f, 0.45f} : Vec2{0.45f, 0.8f});
+    }
+    Node* ball = DrumBall(w, drum, {0, 0}, 2.0f);
+    ball->SetLocalScale({0.22f, 0.22f, 0.22f});
+    std::vector<int> inFrame;
+    float farthest = 0;
+    for (int i = 0; i < 400; ++i) {
+        w.Frame(kStep);
+        inFrame.push_back(physics->FrameBodyCount());
+        Vec3 local = drum->InverseTransformPoint(ball->Position());
+        farthest = std::max(farthest, std::sqrt(local.x * local.x + local.y * local.y));
+    }
+    // 200 degrees at 90 degrees a second: after about 2.2 s (111 steps) the first hand-over.
+    auto first = std::find(inFrame.begin(), inFrame.end(), 0);
+    ASSERT_NE(first, inFrame.end()) << "never handed over";
+    EXPECT_NEAR(static_cast<double>(first - inFrame.begin()), 111.0, 3.0);
+    auto back = std::find(first, inFrame.end(), 1);
+    ASSERT_NE(back, inFrame.end()) << "never came back";
+    EXPECT_NEAR(static_cast<double>(back - first), 50.0, 2.0);
+    EXPECT_LT(farthest, 0.05f);
+}
+
+TEST(PhysicsFrame, AFreeBallIsNeverHandedOver) {
+    // A ball rolling in a turning drum keeps moving against it: it stays in the frame.
+    World w;
+    auto* physics = w.AddSystem<PhysicsWorld>();
+    Node* drum = Drum(w, 90.0f, true);
+    DrumBall(w, drum, {0.3f, -1.5f}, 2.0f);
+    for (int i = 0; i < 600; ++i) {
+        w.Frame(kStep);
+        ASSERT_EQ(physics->FrameBodyCount(), 1) << "step " << i;
+    }
 }
 
 TEST(PhysicsFrame, SameSceneTwiceGivesIdenticalPositions) {

@@ -33,6 +33,14 @@ constexpr int kMaxSubSteps = 8;
 // shelters its balls (uncapped, 720 degrees/s whipped them into the walls at 5 g, which took the
 // time-of-impact pass every step to hold). At the turns of normal play it is below the cap.
 constexpr float kMaxFrameDrag = 9.81f;
+// A body in a frame that has not moved (this far) while the frame turned through more than this
+// range is jammed: squeezed into a crevice between two walls, where perfectly still walls and
+// static friction hold it for ever. The world's own solve, whose walls sweep, frees such a body,
+// so it is handed there for a while. No pocket that opens holds a free ball through 200 degrees
+// of gravity; a ball held by two walls or more and no other body is what this looks for.
+constexpr float kJamMove = 0.02f;
+constexpr float kJamTurn = 200.0f * kPi / 180.0f;
+constexpr int kJamHoldOffSteps = 50;
 
 float WrapPi(float a) {
     a = std::remainder(a, 2.0f * kPi);
@@ -460,6 +468,10 @@ void PhysicsWorld::CreateBody(RigidBody* rb, const Vec2& velocity, float angular
     def.angularDamping = rb->angularDamping_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(rb);
     rb->body_ = w->CreateBody(&def);
+    if (const Frame* f = rb->frame_) {
+        rb->stillAt_ = at;
+        rb->stillTurnMin_ = rb->stillTurnMax_ = f->turned;
+    }
     rb->swing_ = glm::normalize(RotZ(-a) * q);
     rb->z_ = p.z;
     rb->scale_ = PlaneScale(n);
@@ -499,6 +511,7 @@ void PhysicsWorld::Leave(RigidBody* rb) {
             c->attached_ = nullptr;
         }
     DropHeld(rb);
+    rb->frameHoldOff_ = 0;
     silent_ = true;
     rb->body_->GetWorld()->DestroyBody(rb->body_);
     silent_ = false;
@@ -580,9 +593,11 @@ void PhysicsWorld::SyncBody(RigidBody* rb, float dt) {
     b2Body* b = rb->body_;
     rb->awakeBefore_ = b->IsAwake();
     Node* parent = n->Parent();
+    // A jammed body's time in the world's own solve is up: look at its frame again.
+    if (rb->frameHoldOff_ > 0 && --rb->frameHoldOff_ == 0) rb->seenParent_ = nullptr;
     // A new parent may keep the world pose (and the version): look at it first.
     if (parent != rb->seenParent_ && !frames_.empty()) {
-        Frame* f = FrameOf(parent);
+        Frame* f = rb->frameHoldOff_ > 0 ? nullptr : FrameOf(parent);
         if (f != rb->frame_) {
             MoveBody(rb, f);
             return;
@@ -751,6 +766,7 @@ void PhysicsWorld::PhysicsSolve(World& world, float dt) {
     continuousSteps_ += lastContinuous_ ? 1 : 0;
     ++steps_;
     for (size_t i = 0; i < bodies_.size(); ++i) WriteBack(bodies_[i]);
+    if (!frames_.empty()) WatchJams();
     for (size_t i = 0; i < holders_.size();) {
         RigidBody* rb = holders_[i];
         if (rb->moved_) SettleHeld(rb);
@@ -774,6 +790,7 @@ void PhysicsWorld::PoseFrame(Frame& f) {
     const Vec2 o = f.LiveOrigin();
     f.lastTwist = f.posed ? f.twist : t;
     f.lastOrigin = f.posed ? f.origin : o;
+    if (f.posed) f.turned += WrapPi(t - f.twist);
     f.twist = t;
     f.origin = o;
     f.posed = true;
@@ -809,6 +826,37 @@ void PhysicsWorld::LendFrameMotion(Frame& f, float dt, int subSteps) {
             b->SetAngularVelocity(b->GetAngularVelocity() -
                                   turn * inv * (std::pow(1.0f + h * rb->angularDamping_, static_cast<float>(subSteps)) - 1.0f));
         b->SetAwake(true);
+    }
+}
+
+void PhysicsWorld::WatchJams() {
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        RigidBody* rb = bodies_[i];
+        const Frame* f = rb->frame_;
+        if (!f || rb->type_ != BodyType::Dynamic) continue;
+        b2Body* b = rb->body_;
+        const b2Vec2& p = b->GetPosition();
+        const Vec2 at{p.x, p.y};
+        if (glm::length(at - rb->stillAt_) > kJamMove || !b->IsAwake()) {
+            rb->stillAt_ = at;
+            rb->stillTurnMin_ = rb->stillTurnMax_ = f->turned;
+            continue;
+        }
+        rb->stillTurnMin_ = std::min(rb->stillTurnMin_, f->turned);
+        rb->stillTurnMax_ = std::max(rb->stillTurnMax_, f->turned);
+        if (rb->stillTurnMax_ - rb->stillTurnMin_ < kJamTurn) continue;
+        // Held by walls alone: a ball kept still by others in a pile is not jammed (the pile moves).
+        int walls = 0;
+        bool byBodies = false;
+        for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) {
+            const b2Contact* k = e->contact;
+            if (!k->IsTouching() || k->GetFixtureA()->IsSensor() || k->GetFixtureB()->IsSensor()) continue;
+            if (e->other->GetType() == b2_dynamicBody) byBodies = true;
+            else ++walls;
+        }
+        if (walls < 2 || byBodies) continue;
+        rb->frameHoldOff_ = kJamHoldOffSteps;
+        MoveBody(rb, nullptr);
     }
 }
 

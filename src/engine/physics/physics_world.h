@@ -39,6 +39,7 @@ struct PhysicsFrameSpace {
     Vec2 origin{0, 0};
     float twist = 0;       // radians, at this step
     float lastTwist = 0;   // at the previous step
+    float turned = 0;      // all turns added up, radians (not wrapped)
     Vec2 lastOrigin{0, 0};
     float maxWallSpeed = 0;
     mutable float thinnestWall = -1;  // half thickness of the thinnest solid wall; -1: not known
@@ -129,6 +130,7 @@ private:
     void DropHeld(RigidBody* rb);
     void LendFrameMotion(Frame& f, float dt, int subSteps);
     void TurnFrameVelocities(Frame& f);
+    void WatchJams();
     static int SubSteps(float wallSpeed, float dt);
     static float ThinnestWall(const Frame& f);
     int StepWorld(b2World& w, const Frame* frame, float dt, float wallSpeed, bool& continuous);

@@ -100,6 +100,10 @@ private:
     PhysicsFrameSpace* frame_ = nullptr;  // the frame the body is solved in (null: the world's own)
     std::vector<PhysicsHeldTouch> held_;
     bool moved_ = false;       // changed worlds before this step: held touches are settled after it
+    // Jam watch in a frame: where the body last moved, and the range the frame turned through since.
+    Vec2 stillAt_{0, 0};
+    float stillTurnMin_ = 0, stillTurnMax_ = 0;
+    int frameHoldOff_ = 0;     // steps left in the world's own solve after a jam
     size_t index_ = 0;
     bool awakeBefore_ = false;
 };
