@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_draw_list.h"
+#include "engine/render/ui_draw_list.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/pointer_handler.h"
-#include "engine/ui/ui_draw_list.h"
+#include "engine/render/ui_draw_list.h"
 
 namespace engine {
 

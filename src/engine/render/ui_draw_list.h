@@ -1,6 +1,6 @@
 // Flat, GL-free description of what the UI draws this frame: one item per quad, in draw order.
-// engine_ui fills it; the UI renderer consumes it. Kept header-only so the renderer can include
-// it without linking the UI library (the UI library links the render library, not the reverse).
+// engine_ui fills it; the UI renderer consumes it. Header-only and kept here, in the lower library,
+// because the UI library links the render library, not the reverse.
 #pragma once
 #include <cstdint>
 #include <memory>
