@@ -1,6 +1,7 @@
 // Two whole games side by side in one process: each world owns its generator, tweens, sound,
 // haptics, host, storage, levels, publisher kit and game singletons, and a change in one is
 // invisible in the other.
+#include <string>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,6 +20,11 @@
 
 namespace {
 // Runs fn inside one frame of the world, as the game's own code runs (timers phase).
+// The test's own directories: ctest runs the tests of this fixture side by side.
+std::string TestDir(const char* which) {
+    return FlowTempDir(std::string("two-worlds-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + which);
+}
+
 void InWorld(engine::World& w, std::function<void()> fn) {
     w.GetTimers().After(0, std::move(fn));
     w.Frame(1.0f / 60.0f);
@@ -28,8 +34,8 @@ void InWorld(engine::World& w, std::function<void()> fn) {
 class TwoWorlds : public ::testing::Test {
 protected:
     // The second boots while the first is alive; on android it has the simulated host.
-    GameRun a{FlowTempDir("two-worlds-a") + "/progress.db", false, {}, {}, nullptr, 5};
-    GameRun b{FlowTempDir("two-worlds-b") + "/progress.db", true, {}, {}, nullptr, 6};
+    GameRun a{TestDir("a") + "/progress.db", false, {}, {}, nullptr, 5};
+    GameRun b{TestDir("b") + "/progress.db", true, {}, {}, nullptr, 6};
 };
 
 TEST_F(TwoWorlds, EachBootsItsOwnGameAndSingletons) {

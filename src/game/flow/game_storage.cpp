@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "game/flow/game_context.h"
+#include "game/context/game_context.h"
 
 namespace {
 struct StorageSlot {

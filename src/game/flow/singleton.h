@@ -8,7 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
-#include "game/flow/game_context.h"
+#include "game/context/game_context.h"
 
 // Scene component of which exactly one is used per world. The first registered stays in charge; a
 // duplicate removes itself (its node stays). A destroyed instance counts as absent.

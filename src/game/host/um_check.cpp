@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/storage/json.h"
-#include "game/flow/game_context.h"
+#include "game/context/game_context.h"
 #include "game/flow/game_storage.h"
 
 using engine::Json;

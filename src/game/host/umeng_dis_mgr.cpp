@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/storage/json.h"
-#include "game/flow/game_context.h"
+#include "game/context/game_context.h"
 #include "game/flow/game_storage.h"
 #include "game/host/ad_control.h"
 

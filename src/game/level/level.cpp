@@ -11,14 +11,14 @@
 #include "game/level/camera_move.h"
 #include "game/level/level_manager.h"
 #include "game/level/material_manager.h"
-#include "game/screens/screens.h"
+#include "game/level/level_view.h"
 
 namespace {
-GameScreen* Screen() {
-    GameManager* gm = GameManager::instance();
-    return gm ? gm->gameScreen : nullptr;
-}
+LevelView* (*g_viewLookup)() = nullptr;
+LevelView* Screen() { return g_viewLookup ? g_viewLookup() : nullptr; }
 } // namespace
+
+void SetLevelViewLookup(LevelView* (*lookup)()) { g_viewLookup = lookup; }
 
 StarProgress Level::ComputeStarProgress(int c, int p, int f) {
     int t = (p - c) / 2;
@@ -55,12 +55,12 @@ void Level::UpdateCounter() {
 
 void Level::AddTotal() {
     TotalCount += 1;
-    if (GameScreen* s = Screen()) s->SetBalls(TotalCount);
+    if (LevelView* s = Screen()) s->SetBalls(TotalCount);
 }
 
 void Level::SubtractTotal() {
     TotalCount -= 1;
-    if (GameScreen* s = Screen()) s->SetBalls(TotalCount);
+    if (LevelView* s = Screen()) s->SetBalls(TotalCount);
 }
 
 void Level::ScheduleEnd() {
@@ -88,7 +88,7 @@ void Level::OnFillBucket(bool filledBefore) {
     UpdateCounter();
     if (TotalFillCount >= CompleteAmount && !Completed) {
         Completed = true;
-        if (GameScreen* s = Screen()) s->ShowCompleteLevelBtns();
+        if (LevelView* s = Screen()) s->ShowCompleteLevelBtns();
     }
     if (TotalFillCount == TotalCount) ScheduleEnd();
 
@@ -96,7 +96,7 @@ void Level::OnFillBucket(bool filledBefore) {
     float side = GetWorld().GetRandom().Range(-0.5f, 0.5f);
     engine::Vec3 effectPos = bucketPos + engine::Vec3(0, 1.4f, 0) + side * engine::Vec3(-1, 0, 0);
     StarProgress sp = ComputeStarProgress(CompleteAmount, PerfectAmount, TotalFillCount);
-    if (GameScreen* s = Screen()) s->FillStarEffect(sp.star, sp.progress, effectPos);
+    if (LevelView* s = Screen()) s->FillStarEffect(sp.star, sp.progress, effectPos);
 }
 
 void Level::StageCheck() {

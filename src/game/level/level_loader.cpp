@@ -15,7 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "game/flow/game_context.h"
+#include "game/context/game_context.h"
 
 namespace {
 using json = nlohmann::json;

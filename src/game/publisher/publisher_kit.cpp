@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/node.h"
-#include "game/flow/game_context.h"
+#include "game/context/game_context.h"
 
 namespace {
 // The running world's kit and remote-configuration signal.

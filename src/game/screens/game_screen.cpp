@@ -344,6 +344,11 @@ ProgressBar* BuildProgressBar(World& w, Node* parent, Vec2 pos, Vec2 size) {
 } // namespace
 
 GameScreen* BuildGameScreen(engine::World& w, engine::Node* screensRoot) {
+    // A level reports to whichever game screen the game manager holds at the time.
+    SetLevelViewLookup([]() -> LevelView* {
+        GameManager* gm = GameManager::instance();
+        return gm ? gm->gameScreen : nullptr;
+    });
     Node* root = screens::ScreenRoot(w, screensRoot, "GameScreen");
     const Vec2 top{0.5f, 1}, topLeft{0, 1}, topRight{1, 1}, bottom{0.5f, 0};
 

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/pool/pool.h"
 #include "engine/tween/tween.h"
+#include "game/level/level_view.h"
 
 namespace engine {
 class Button;
@@ -34,7 +35,7 @@ public:
     void OnDisable() override;
 };
 
-class GameScreen : public engine::Component {
+class GameScreen : public engine::Component, public LevelView {
 public:
     ProgressBar* progressBar = nullptr;
     engine::Button* RestartBtn = nullptr;
@@ -68,10 +69,10 @@ public:
     static constexpr float kCounterRate = 4.0f;  // share of the gap closed per second
 
     void SetLevel(int value);
-    void SetBalls(int value);
+    void SetBalls(int value) override;
     void SetProgress(float progressValue);
-    void ShowCompleteLevelBtns();
-    void FillStarEffect(int startIndex, float progress, const engine::Vec3& startFXpos);
+    void ShowCompleteLevelBtns() override;
+    void FillStarEffect(int startIndex, float progress, const engine::Vec3& startFXpos) override;
     void OnClickRestart();
     void OnClickComplete();
     void StarFilledFX(engine::Image* star);

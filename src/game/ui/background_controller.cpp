@@ -8,7 +8,6 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
-#include "game/screens/screen_style.h"
 
 namespace {
 // Behind a host banner; soft enough not to read as a hole in the scene when no banner shows.

@@ -1,4 +1,4 @@
-#include "game/flow/game_context.h"
+#include "game/context/game_context.h"
 
 #include "engine/core/log.h"
 

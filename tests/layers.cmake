@@ -1,0 +1,42 @@
+# The layers hold: each case compiles a one-line source against one library's include directories
+# (its own root and everything it links), the way that library's own code or a user of it would.
+# An include across the layers must fail with the header not found; an allowed one must compile, so
+# the check itself is seen to work. Case: <library> <header> <ok|fails>.
+set(_layer_cases
+  "engine_core     engine/core/node.h              ok"
+  "engine_core     engine/tween/tween.h            fails"
+  "engine_render   engine/render/ui_draw_list.h    ok"
+  "engine_render   engine/ui/ui_system.h           fails"
+  "engine_ui       engine/render/text_raster.h     ok"
+  "engine_ui       engine/physics/rigid_body.h      fails"
+  "game_ui         game/ui/ui_effector.h           ok"
+  "game_ui         game/screens/screen_style.h     fails"
+  "game_play       game/screens/screens.h          ok"
+  "game_play       game/presentation/show_fps.h    fails"
+  "game_play       app/options.h                   fails"
+  "app             game/presentation/show_fps.h    ok")
+set(_dir ${CMAKE_CURRENT_BINARY_DIR}/layers)
+file(MAKE_DIRECTORY ${_dir})
+foreach(c ${_layer_cases})
+  string(REGEX REPLACE " +" ";" c "${c}")
+  list(GET c 0 lib)
+  list(GET c 1 header)
+  list(GET c 2 expect)
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/${header})
+    message(FATAL_ERROR "tests/layers.cmake: no header src/${header}")
+  endif()
+  string(MAKE_C_IDENTIFIER "${lib}_${header}" id)
+  file(WRITE ${_dir}/${id}.cpp "#include \"${header}\"\n")
+  # The include directories a user of ${lib} gets (transitive over what it links).
+  # /usr/include is left to the compiler: given as -I it breaks the C++ library's #include_next.
+  set(_inc "$<FILTER:$<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
+  file(GENERATE OUTPUT ${_dir}/${id}.rsp CONTENT "$<$<BOOL:${_inc}>:-I$<JOIN:${_inc},\n-I>>\n")
+  add_test(NAME layers.${lib}.${expect}.${header}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only @${_dir}/${id}.rsp ${_dir}/${id}.cpp)
+  if(expect STREQUAL "fails")
+    # gcc: "fatal error: engine/ui/ui_system.h: No such file"; clang: "'engine/ui/ui_system.h' file not found"
+    string(REPLACE "." "\\." _h "${header}")
+    set_tests_properties(layers.${lib}.${expect}.${header} PROPERTIES
+      PASS_REGULAR_EXPRESSION "${_h}'?:? (No such file|file not found)")
+  endif()
+endforeach()
