@@ -658,6 +658,13 @@ void PhysicsWorld::SyncBody(RigidBody* rb, float dt) {
         b->SetAwake(true);
         rb->awakeBefore_ = true;
     }
+    SyncShapeAndSeen(rb, p, q, a);
+}
+
+// What both syncs end with: a new scale reshapes the colliders; the pose the body was synced to
+// is what the next step compares with.
+void PhysicsWorld::SyncShapeAndSeen(RigidBody* rb, const Vec3& p, const Quat& q, float a) {
+    Node* n = rb->GetNode();
     Vec2 s = PlaneScale(n);
     if (s != rb->scale_) {
         rb->scale_ = s;
@@ -668,7 +675,7 @@ void PhysicsWorld::SyncBody(RigidBody* rb, float dt) {
     }
     rb->swing_ = glm::normalize(RotZ(-a) * q);
     rb->z_ = p.z;
-    rb->seenParent_ = parent;
+    rb->seenParent_ = n->Parent();
     rb->writtenLocalPos_ = n->LocalPosition();
     rb->writtenLocalRot_ = n->LocalRotation();
     rb->seenVersion_ = n->WorldVersion();
@@ -1019,20 +1026,7 @@ void PhysicsWorld::SyncFrameBody(RigidBody* rb) {
             rb->awakeBefore_ = true;
         }
     }
-    Vec2 s = PlaneScale(n);
-    if (s != rb->scale_) {
-        rb->scale_ = s;
-        const auto& comps = n->AllComponents();
-        for (size_t i = 0; i < comps.size(); ++i)
-            if (auto* c = dynamic_cast<Collider*>(comps[i].get()); c && c->attached_ == rb) Reshape(c);
-        RefreshBodyShapeFigures(rb);
-    }
-    rb->swing_ = glm::normalize(RotZ(-a) * q);
-    rb->z_ = p.z;
-    rb->seenParent_ = parent;
-    rb->writtenLocalPos_ = n->LocalPosition();
-    rb->writtenLocalRot_ = n->LocalRotation();
-    rb->seenVersion_ = n->WorldVersion();
+    SyncShapeAndSeen(rb, p, q, a);
 }
 
 // Into or out of a frame's world: the body is made again there with the same pose and velocity

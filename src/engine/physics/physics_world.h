@@ -124,6 +124,7 @@ private:
     void RemoveFrameCopy(Collider* c);
     void SyncFrameCopy(Collider* c, float dt);
     void SyncFrameBody(RigidBody* rb);
+    void SyncShapeAndSeen(RigidBody* rb, const Vec3& p, const Quat& q, float a);
     void ReshapeOwn(Collider* c);
     void SettleHeld(RigidBody* rb);
     bool SwallowHeld(Collider* a, Collider* b);
