@@ -80,7 +80,9 @@ void PrintTables() {
         RawPile pile(kBalls, rocking);
         std::string rawCensus = Census(pile.World());
         BossScene scene(rocking ? FingerMotion{FingerMotion::Rocking} : FingerMotion{}, kBalls);
-        std::string ourCensus = Census(scene.Physics().Native());
+        std::string ourCensus;
+        for (int i = 0; i < scene.Physics().NativeCount(); ++i)
+            ourCensus += (i ? " + frame " : "") + Census(scene.Physics().Native(i));
         int ballsBefore = BallsInPlay();
         int64_t cont0 = scene.Physics().ContinuousSteps();
         double turned0 = scene.Turned();

@@ -84,6 +84,9 @@ public:
     // Bodies solved in a frame's own coordinates (see PhysicsFrame).
     int FrameBodyCount() const;
     b2World& Native() { return *world_; }
+    // The world's own Box2D world and then each frame's (for benchmarks that read Box2D's figures).
+    int NativeCount() const { return 1 + static_cast<int>(frames_.size()); }
+    b2World& Native(int i) { return i == 0 ? *world_ : *frames_[static_cast<size_t>(i - 1)]->world; }
 
 private:
     friend class Collider;
