@@ -27,7 +27,50 @@ std::string UsageText() {
            "                [--check-levels [--runs K]] [--bot calm|fast|jitter|mixed]\n"
            "                [--record FILE] [--replay FILE]\n"
            "                [--screenshot FILE.png] [--screen NAME]\n"
-           "                [--help] [--version]\n";
+           "                [--verbose] [--help] [--version]\n";
+}
+
+std::string HelpText() {
+    // Kept in step with packaging/ballmaze.6 (a test checks both name every option).
+    return "usage: ballmaze [OPTION]...\n"
+           "Turn the maze by dragging (mouse or touch) so the balls fall into the bucket.\n"
+           "\n"
+           "Play:\n"
+           "  --window WxH          window size in pixels (default 540x960; sides 64 to 16384)\n"
+           "  --platform NAME       other, android (simulated ads and host pages) or ios (default other)\n"
+           "  --stage NAME          start in this stage instead of Loading\n"
+           "  --start-level N       play from level N\n"
+           "  --seed N              random seed, 0 to 4294967295 (default 1)\n"
+           "\n"
+           "Headless:\n"
+           "  --headless            no window, no sound: a simulated clock as fast as the CPU allows\n"
+           "  --frames N            stop after N frames\n"
+           "  --autoplay            a bot plays; one line per level and a summary\n"
+           "  --levels N            how many levels --autoplay plays (default 1)\n"
+           "  --bot STYLE           how the bot plays: calm, fast, jitter or mixed (default calm)\n"
+           "  --record FILE         write the run's input to FILE as a replay\n"
+           "  --replay FILE         play a recorded run back from its own progress\n"
+           "\n"
+           "Checks:\n"
+           "  --check-levels        play every level template; exit 1 when one is never completed\n"
+           "  --runs K              runs of each template for --check-levels (default 5)\n"
+           "\n"
+           "Pictures:\n"
+           "  --screenshot FILE.png render frames in a window and write the last to FILE.png\n"
+           "  --screen NAME         what to shoot: main, play, complete, fail, shop, settings, nogems,\n"
+           "                        userinfo or demo\n"
+           "\n"
+           "Data and output:\n"
+           "  --data-dir DIR        progress and ballmaze.log here (default $XDG_DATA_HOME/ballmaze)\n"
+           "  --verbose             every log line on the console, not only warnings and errors\n"
+           "  --help                this text\n"
+           "  --version             the version\n"
+           "\n"
+           "Examples:\n"
+           "  ballmaze                                   play in a window\n"
+           "  ballmaze --headless --autoplay --levels 5  let the bot play five levels, no display needed\n"
+           "\n"
+           "Exit codes: 0 success, 1 a check failed, 2 bad arguments or bad data. See ballmaze(6).\n";
 }
 
 int64_t HeadlessTickStart(uint32_t seed) {
@@ -69,6 +112,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--check-levels") o.checkLevels = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--verbose") o.verbose = true;
         else if (a == "--version") o.version = true;
         else if (a == "--seed") {
             if (!value(v) || !ParseInt(v, 0, UINT32_MAX, n)) return fail("--seed needs a number from 0 to 4294967295");

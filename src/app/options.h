@@ -27,6 +27,7 @@ struct Options {
     std::string replay;        // play a recorded input stream back
     std::string screenshot;
     std::string screen;
+    bool verbose = false;  // every log line on the console, not only warnings and errors
     bool help = false;
     bool version = false;
 };
@@ -38,6 +39,8 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string UsageText();
+// --help: every option in one line, grouped by what it is for, and two examples.
+std::string HelpText();
 // Where a headless run's tick count starts: a function of the seed, so seeds give different runs
 // and one seed the same run.
 int64_t HeadlessTickStart(uint32_t seed);

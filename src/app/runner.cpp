@@ -19,6 +19,7 @@
 #include "app/replay.h"
 #include "app/screen_states.h"
 #include "app/stages.h"
+#include "engine/core/asset_dir.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/finger.h"
@@ -115,7 +116,7 @@ int Run(int argc, char** argv) {
     }
     Options o = pr.options;
     if (o.help) {
-        std::printf("%s", UsageText().c_str());
+        std::printf("%s", HelpText().c_str());
         return 0;
     }
     if (o.version) {
@@ -130,7 +131,7 @@ int Run(int argc, char** argv) {
     }
     // Broken level data stops the game with the file, the field and the reason.
     const char* levelsEnv = std::getenv("BALLMAZE_LEVELS_DIR");
-    std::string levelsDir = levelsEnv && *levelsEnv ? levelsEnv : std::string(BALLMAZE_ASSET_DIR) + "/levels";
+    std::string levelsDir = levelsEnv && *levelsEnv ? levelsEnv : engine::AssetDir(BALLMAZE_ASSET_DIR) + "/levels";
     std::string levelError;
     LevelLibrary levels;
     if (!levels.LoadFrom(levelsDir, &levelError)) {
@@ -168,6 +169,23 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
         return 2;
     }
+    // A player's console shows warnings and errors (the mode's own lines go to stdout); the log
+    // file in the data directory keeps the info lines. Restored on the way out: tests run the game
+    // in their own process.
+    struct LogSetup {
+        engine::LogLevel level = engine::Log::Level(), console = engine::Log::ConsoleLevel();
+        ~LogSetup() {
+            engine::Log::SetFile("");
+            engine::Log::SetLevel(level);
+            engine::Log::SetConsoleLevel(console);
+        }
+    } logSetup;
+    engine::Log::SetLevel(o.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
+    engine::Log::SetConsoleLevel(o.verbose ? engine::LogLevel::Debug : engine::LogLevel::Warning);
+    if (!engine::Log::SetFile(o.dataDir + "/ballmaze.log"))
+        engine::Log::Warning("log: cannot write ", o.dataDir, "/ballmaze.log; the console keeps the warnings");
+    engine::Log::Info("ballmaze ", BALLMAZE_VERSION, ": assets from ", engine::AssetDir(BALLMAZE_ASSET_DIR),
+                      ", data in ", o.dataDir);
     engine::Storage storage;
     storage.Open(o.dataDir + "/progress.db");
     if (!o.replay.empty()) RestoreKeys(replay.start.keys, storage.Keys());

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "app/options.h"
 
@@ -74,4 +76,28 @@ TEST(Options, DataDirFollowsXdgThenHome) {
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/p", 1);
     EXPECT_EQ(app::DefaultDataDir(), "/home/p/.local/share/ballmaze");
+}
+
+TEST(Options, HelpNamesEveryOptionOnceInItsGroupWithExamples) {
+    EXPECT_TRUE(app::ParseOptions({"--verbose"}).options.verbose);
+    EXPECT_FALSE(app::ParseOptions({}).options.verbose);
+    const std::string help = app::HelpText();
+    // Every option the usage line offers has its own line in the help.
+    const std::string usage = app::UsageText();
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+        size_t end = usage.find_first_of(" ]|\n", at);
+        std::string opt = usage.substr(at, end - at);
+        EXPECT_NE(help.find("\n  " + opt + " "), std::string::npos) << opt;
+    }
+    size_t last = 0;
+    for (const char* group : {"Play:", "Headless:", "Checks:", "Pictures:", "Data and output:", "Examples:"}) {
+        size_t at = help.find(std::string("\n") + group + "\n");
+        ASSERT_NE(at, std::string::npos) << group;
+        EXPECT_GT(at, last) << group;
+        last = at;
+    }
+    EXPECT_NE(help.find("\n  ballmaze --headless --autoplay"), std::string::npos);
+    // One line each: nothing wider than a terminal.
+    std::istringstream lines(help);
+    for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 100u) << l;
 }

@@ -29,7 +29,8 @@ int Occurrences(const std::string& hay, const std::string& needle) {
 TEST(Processes, FirstLaunchIsCountedOncePerPlayerAndTheBootReachesTheHost) {
     std::string dir = std::string(BALLMAZE_TEST_TMP) + "/processes";
     std::filesystem::remove_all(dir);
-    std::string args = "--headless --platform android --frames 30 --data-dir " + dir;
+    // The host calls are info lines: on the console with --verbose.
+    std::string args = "--headless --platform android --frames 30 --verbose --data-dir " + dir;
     std::string first = RunGame(args);
     std::string second = RunGame(args);
     EXPECT_EQ(Occurrences(first, "umengOnEvent(\"new01\")"), 1) << first;

@@ -134,23 +134,31 @@ std::vector<WindowEvent> Window::PollEvents() {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT: out.push_back({WindowEvent::Type::Quit}); break;
+            // One pointer: while a touch owns the drag the mouse is not heard, and a held mouse
+            // button keeps touches out, so two devices never pull the one finger two ways.
             case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && touchFinger_ < 0) {
+                    mouseDown_ = true;
                     pointer(WindowEvent::Type::PointerDown, ev.button.x, ev.button.y);
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
                     pointer(WindowEvent::Type::PointerUp, ev.button.x, ev.button.y);
+                }
                 break;
             case SDL_MOUSEMOTION:
-                if (ev.motion.which != SDL_TOUCH_MOUSEID) pointer(WindowEvent::Type::PointerMove, ev.motion.x, ev.motion.y);
+                if (ev.motion.which != SDL_TOUCH_MOUSEID && touchFinger_ < 0)
+                    pointer(WindowEvent::Type::PointerMove, ev.motion.x, ev.motion.y);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
                 // Touch positions are 0..1 of the window.
                 float x = ev.tfinger.x * ww, y = ev.tfinger.y * wh;
-                if (ev.type == SDL_FINGERDOWN && touchFinger_ < 0) {
+                // The first finger down owns the drag until it lifts; other fingers are not heard.
+                if (ev.type == SDL_FINGERDOWN && touchFinger_ < 0 && !mouseDown_) {
                     touchFinger_ = ev.tfinger.fingerId;
                     pointer(WindowEvent::Type::PointerDown, x, y);
                 } else if (ev.tfinger.fingerId == touchFinger_) {

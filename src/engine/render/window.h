@@ -57,7 +57,8 @@ public:
     void Close();
     bool IsOpen() const { return window_ != nullptr; }
 
-    // Drains SDL's queue. Mouse and the first touch finger both come out as the pointer.
+    // Drains SDL's queue. Mouse and the first touch finger both come out as the pointer: the
+    // first finger down owns the drag until it lifts, and the mouse is not heard meanwhile.
     std::vector<WindowEvent> PollEvents();
 
     void Swap();
@@ -90,6 +91,7 @@ private:
     int samples_ = 0;
     float maxAspect_ = 0;
     int64_t touchFinger_ = -1;  // the finger that acts as the pointer, -1: none
+    bool mouseDown_ = false;    // the left button is held: the mouse acts as the pointer
 };
 
 // Writes RGBA rows (top to bottom) to a PNG through SDL2_image; alpha is forced to 255.

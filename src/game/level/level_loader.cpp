@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/asset_dir.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "game/context/game_context.h"
@@ -420,7 +421,7 @@ const LevelLibrary& LevelLibrary::Get() {
     if (!slot.library) {
         LevelLibrary l;
         std::string error;
-        if (!l.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels", &error))
+        if (!l.LoadFrom(engine::AssetDir(BALLMAZE_ASSET_DIR) + "/levels", &error))
             engine::Log::Error("LevelLibrary: " + error);
         slot.library = std::move(l);
     }

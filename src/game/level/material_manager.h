@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset_dir.h"
 #include "engine/core/math.h"
 #include "engine/render/material.h"
 #include "game/flow/singleton.h"
@@ -102,4 +103,4 @@ struct Looks {
     MaterialManager* materials = nullptr;
     SkinManager* skins = nullptr;
 };
-Looks BuildLooks(engine::World& world, engine::Node* mainRoot, const std::string& assetDir = BALLMAZE_ASSET_DIR);
+Looks BuildLooks(engine::World& world, engine::Node* mainRoot, const std::string& assetDir = engine::AssetDir(BALLMAZE_ASSET_DIR));

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/asset_dir.h"
 #include "engine/core/log.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui.h"
@@ -29,7 +30,7 @@ const char* kFallbackNick = "Player";
 
 std::string NickFlagManager::NamesPath() {
     if (!namesPathOverride.empty()) return namesPathOverride;
-    return std::string(BALLMAZE_ASSET_DIR) + "/TextFiles/names.txt";
+    return engine::AssetDir(BALLMAZE_ASSET_DIR) + "/TextFiles/names.txt";
 }
 
 std::vector<std::string> NickFlagManager::SplitNames(const std::string& text) {
