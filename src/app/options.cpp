@@ -27,6 +27,7 @@ std::string UsageText() {
            "                [--check-levels [--runs K]] [--bot calm|fast|jitter|mixed]\n"
            "                [--record FILE] [--replay FILE]\n"
            "                [--screenshot FILE.png] [--screen NAME]\n"
+           "                [--lang zh|en]  (interface language; wins over the settings' choice for this run only)\n"
            "                [--help] [--version]\n";
 }
 
@@ -123,6 +124,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--screen") {
             if (!value(v) || v.empty()) return fail("--screen needs a screen name");
             o.screen = v;
+        } else if (a == "--lang") {
+            if (!value(v) || (v != "zh" && v != "en")) return fail("--lang must be zh or en");
+            o.lang = v;
         } else {
             return fail("unknown option '" + a + "'");
         }

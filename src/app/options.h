@@ -27,6 +27,7 @@ struct Options {
     std::string replay;        // play a recorded input stream back
     std::string screenshot;
     std::string screen;
+    std::string lang;  // zh or en; empty: the settings' stored choice
     bool help = false;
     bool version = false;
 };
