@@ -75,3 +75,12 @@ TEST(Options, DataDirFollowsXdgThenHome) {
     setenv("HOME", "/home/p", 1);
     EXPECT_EQ(app::DefaultDataDir(), "/home/p/.local/share/ballmaze");
 }
+
+TEST(Options, LangTakesZhOrEnAndDefaultsToTheStoredChoice) {
+    EXPECT_EQ(ParseOptions({}).options.lang, "");
+    EXPECT_EQ(ParseOptions({"--lang", "en"}).options.lang, "en");
+    EXPECT_EQ(ParseOptions({"--lang", "zh"}).options.lang, "zh");
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--lang"}, {"--lang", "fr"}, {"--lang", "EN"}})
+        EXPECT_NE(ParseOptions(bad).error.find("--lang"), std::string::npos) << bad.back();
+    EXPECT_NE(app::UsageText().find("--lang zh|en"), std::string::npos);
+}

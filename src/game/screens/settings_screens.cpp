@@ -298,17 +298,17 @@ SettingsScreen* BuildSettingsScreen(engine::World& w, engine::Node* screensRoot)
     engine::Node* root = screens::ScreenRoot(w, screensRoot, "SettingsScreen");
     auto* s = root->AddComponent<SettingsScreen>();
     // Taller than the other cards: three rows of switches over three policy buttons.
-    Node* card = Card(w, root, {860, 1340}, "settings.title");
+    Node* card = Card(w, root, {860, 1260}, "settings.title");
 
-    Node* sound = Row(w, card, "settings.sound", 360);
+    Node* sound = Row(w, card, "settings.sound", 330);
     s->MuteBtn = Switch(w, "MuteBtn", sound, {215, 0}, true, [s] { s->SoundsSwitch(); })->GetNode();
     s->UnmuteBtn = Switch(w, "UnmuteBtn", sound, {215, 0}, false, [s] { s->SoundsSwitch(); })->GetNode();
-    Node* vibration = Row(w, card, "settings.vibration", 190);
+    Node* vibration = Row(w, card, "settings.vibration", 160);
     s->VibrationOnBtn = Switch(w, "VibrationOnBtn", vibration, {215, 0}, true, [s] { s->VibrationSwitch(); })->GetNode();
     s->VibrationOffBtn =
         Switch(w, "VibrationOffBtn", vibration, {215, 0}, false, [s] { s->VibrationSwitch(); })->GetNode();
 
-    Node* language = Row(w, card, "settings.language", 20);
+    Node* language = Row(w, card, "settings.language", -10);
     engine::Button* langBtn = engine::CreateButton(w, "LanguageBtn", language, "", {215, 0}, {250, 116}, style::kBlue,
                                                    [s] { s->LanguageSwitch(); });
     if (auto* img = langBtn->GetNode()->GetComponent<engine::Image>()) img->SetCornerRadius(58);
@@ -316,15 +316,15 @@ SettingsScreen* BuildSettingsScreen(engine::World& w, engine::Node* screensRoot)
     s->LanguageBtn = langBtn->GetNode();
 
     const Vec2 wide{600, 120};
-    s->PP = style::TrButton(w, "PP", card, "settings.privacy", {0, -150}, wide, style::kBlue, [s] { s->PPClick(); })
+    s->PP = style::TrButton(w, "PP", card, "settings.privacy", {0, -170}, wide, style::kBlue, [s] { s->PPClick(); })
                 ->GetNode();
-    s->TOU = style::TrButton(w, "TOU", card, "settings.terms", {0, -295}, wide, style::kBlue, [s] { s->TOUClick(); })
+    s->TOU = style::TrButton(w, "TOU", card, "settings.terms", {0, -305}, wide, style::kBlue, [s] { s->TOUClick(); })
                  ->GetNode();
     s->PS = style::TrButton(w, "PS", card, "settings.age", {0, -440}, wide, style::kPanelLight,
                                    [s] { s->PSClick(); })
                 ->GetNode();
 
-    dialog::CloseCross(w, "CloseBtn", card, {370, 610})->AddListener([s] { s->CloseBtnClick(); });
+    dialog::CloseCross(w, "CloseBtn", card, {370, 570})->AddListener([s] { s->CloseBtnClick(); });
     return s;
 }
 
