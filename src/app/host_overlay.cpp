@@ -4,21 +4,13 @@
 #include <string>
 
 #include "engine/ui/ui.h"
+#include "game/flow/strings.h"
 #include "game/host/simulated_android_host.h"
 
 namespace app {
 namespace {
 using namespace engine;
 using Overlay = SimulatedAndroidHost::Overlay;
-
-const char* kPrivacyText =
-    "弹珠迷宫只在本机保存你的进度：关卡、宝石、皮肤和声音设置。\n"
-    "游戏不收集个人信息，不联网上传任何数据。\n"
-    "删除数据目录中的 progress.db 即可清除全部进度。";
-const char* kTermsText =
-    "欢迎游玩弹珠迷宫。\n"
-    "本游戏免费提供，仅供娱乐。\n"
-    "广告为模拟展示，不会产生任何费用。";
 
 class HostOverlay : public Component {
 public:
@@ -38,31 +30,31 @@ public:
         if (o == Overlay::None) return;
         switch (o) {
         case Overlay::Splash:
-            title->SetText("开屏广告");
-            body->SetText("（模拟）欢迎来到弹珠迷宫");
+            title->SetText(Tr("host.splash.title"));
+            body->SetText(Tr("host.splash.body"));
             break;
         case Overlay::Interstitial:
-            title->SetText("插屏广告");
-            body->SetText("（模拟）" + host->ShowingPosition() + "\n点击任意处关闭");
+            title->SetText(Tr("host.interstitial.title"));
+            body->SetText(Tr("host.interstitial.body", host->ShowingPosition()));
             break;
         case Overlay::RewardedVideo: {
-            title->SetText("视频广告");
+            title->SetText(Tr("host.video.title"));
             int left = static_cast<int>(std::ceil(host->SecondsLeft()));
-            body->SetText(left > 0 ? "（模拟）奖励将在 " + std::to_string(left) + " 秒后发放" : "（模拟）奖励已发放");
+            body->SetText(left > 0 ? Tr("host.video.wait", std::to_string(left)) : Tr("host.video.done"));
             break;
         }
         case Overlay::PrivacyPage:
-            title->SetText("隐私政策");
-            body->SetText(kPrivacyText);
+            title->SetText(Tr("host.privacy.title"));
+            body->SetText(Tr("host.privacy.body"));
             break;
         case Overlay::TermsPage:
-            title->SetText("用户协议");
-            body->SetText(kTermsText);
+            title->SetText(Tr("host.terms.title"));
+            body->SetText(Tr("host.terms.body"));
             break;
         case Overlay::None: break;
         }
         close->GetNode()->SetActive(host->CanClose());
-        closeLabel->SetText(o == Overlay::RewardedVideo ? "关闭" : "返回");
+        closeLabel->SetText(Tr(o == Overlay::RewardedVideo ? "host.close" : "host.back"));
     }
 };
 
@@ -77,7 +69,8 @@ void BuildHostOverlay(World& world, SimulatedAndroidHost* host) {
 
     Image* strip = CreateImage(world, "Banner", root, UiShape::Rect, {0.16f, 0.14f, 0.24f, 0.92f}, {0, 0}, {1080, 150});
     strip->GetNode()->GetComponent<RectTransform>()->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
-    CreateText(world, "BannerText", strip->GetNode(), "广告横幅（模拟）", 44, {0, 0}, {900, 80}, {1, 1, 1, 0.9f});
+    Text* bannerText = CreateText(world, "BannerText", strip->GetNode(), Tr("host.banner"), 44, {0, 0}, {900, 80}, {1, 1, 1, 0.9f});
+    lang::Bind(bannerText, "host.banner");
     o->banner = strip->GetNode();
 
     Image* dim = CreateImage(world, "Sheet", root, UiShape::Rect, {0.05f, 0.04f, 0.10f, 0.72f}, {0, 0}, {0, 0});
@@ -91,7 +84,7 @@ void BuildHostOverlay(World& world, SimulatedAndroidHost* host) {
     o->body->SetWrap(true);
     o->close = CreateButton(world, "Close", card->GetNode(), "", {0, -430}, {420, 130}, {0.98f, 0.45f, 0.55f, 1},
                             [host] { host->Close(); });
-    o->closeLabel = CreateText(world, "CloseLabel", o->close->GetNode(), "关闭", 52, {0, 0}, {400, 110}, {1, 1, 1, 1});
+    o->closeLabel = CreateText(world, "CloseLabel", o->close->GetNode(), Tr("host.close"), 52, {0, 0}, {400, 110}, {1, 1, 1, 1});
     o->sheet->SetActive(false);
     o->banner->SetActive(false);
 }

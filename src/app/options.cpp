@@ -27,7 +27,7 @@ std::string UsageText() {
            "                [--check-levels [--runs K]] [--bot calm|fast|jitter|mixed]\n"
            "                [--record FILE] [--replay FILE]\n"
            "                [--screenshot FILE.png] [--screen NAME]\n"
-           "                [--verbose] [--help] [--version]\n";
+           "                [--lang zh|en] [--verbose] [--help] [--version]\n";
 }
 
 std::string HelpText() {
@@ -62,6 +62,7 @@ std::string HelpText() {
            "\n"
            "Data and output:\n"
            "  --data-dir DIR        progress and ballmaze.log here (default $XDG_DATA_HOME/ballmaze)\n"
+           "  --lang zh|en          interface language for this run only (wins over the settings' choice)\n"
            "  --verbose             every log line on the console, not only warnings and errors\n"
            "  --help                this text\n"
            "  --version             the version\n"
@@ -167,6 +168,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--screen") {
             if (!value(v) || v.empty()) return fail("--screen needs a screen name");
             o.screen = v;
+        } else if (a == "--lang") {
+            if (!value(v) || (v != "zh" && v != "en")) return fail("--lang must be zh or en");
+            o.lang = v;
         } else {
             return fail("unknown option '" + a + "'");
         }

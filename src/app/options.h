@@ -28,6 +28,7 @@ struct Options {
     std::string screenshot;
     std::string screen;
     bool verbose = false;  // every log line on the console, not only warnings and errors
+    std::string lang;  // zh or en; empty: the settings' stored choice
     bool help = false;
     bool version = false;
 };

@@ -29,6 +29,7 @@
 #include "engine/storage/storage.h"
 #include "engine/ui/ui.h"
 #include "game/flow/game_storage.h"
+#include "game/flow/strings.h"
 #include "game/host/simulated_android_host.h"
 #include "game/level/level_loader.h"
 #include "game/presentation/show_fps.h"
@@ -213,6 +214,7 @@ int Run(int argc, char** argv) {
         // The world owns the game's services: its levels, its progress store, its generator.
         LevelLibrary::Install(world, std::move(levels));
         GameStorage::Install(world, &storage);
+        if (Language l; lang::Parse(o.lang, l)) lang::Override(world, l);
         world.GetRandom().Seed(o.seed);
         // The simulated clock starts every run the same: the seed gives each its own tick count.
         if (o.headless) world.GetTime().tickStartMs = HeadlessTickStart(o.seed);

@@ -101,3 +101,12 @@ TEST(Options, HelpNamesEveryOptionOnceInItsGroupWithExamples) {
     std::istringstream lines(help);
     for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 100u) << l;
 }
+
+TEST(Options, LangTakesZhOrEnAndDefaultsToTheStoredChoice) {
+    EXPECT_EQ(ParseOptions({}).options.lang, "");
+    EXPECT_EQ(ParseOptions({"--lang", "en"}).options.lang, "en");
+    EXPECT_EQ(ParseOptions({"--lang", "zh"}).options.lang, "zh");
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--lang"}, {"--lang", "fr"}, {"--lang", "EN"}})
+        EXPECT_NE(ParseOptions(bad).error.find("--lang"), std::string::npos) << bad.back();
+    EXPECT_NE(app::UsageText().find("--lang zh|en"), std::string::npos);
+}

@@ -14,6 +14,7 @@
 #include "engine/input/finger.h"
 #include "engine/ui/ui.h"
 #include "game/balls/rotate_controller.h"
+#include "game/flow/strings.h"
 #include "game/screens/screens.h"
 
 class ScreensRun {
@@ -27,6 +28,12 @@ public:
     ScreensRun(const std::string& dbPath, ABTestFlags flags) {
         storage.Open(dbPath);
         Boot(false, flags, true, {});
+    }
+    // Over an existing data file, in a language given as --lang gives it (before anything is built).
+    ScreensRun(const std::string& dbPath, Language forced, bool android = false) {
+        storage.Open(dbPath);
+        lang::Override(world, forced);
+        Boot(android, {}, true, {});
     }
     ~ScreensRun() {
         engine::Log::SetSink(nullptr);

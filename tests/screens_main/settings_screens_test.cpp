@@ -139,19 +139,25 @@ TEST(NoGoldScreen, AVideoClosedOrFailedCreditsNothingAndTheScreenStays) {
     }
 }
 
-TEST(UserInfoScreen, ShowsTheVersionAndWhereProgressLivesAndCloses) {
+TEST(UserInfoScreen, ShowsTheVersionWhatIsKeptWhereAndHowToStartOverAndCloses) {
     ScreensRun run("userinfo", false);
     UserInfoScreen& ui = *run.gm().userInfoScreen;
     ASSERT_TRUE(run.Tap(&run.main(), "UserInfoBtn"));
     ASSERT_TRUE(run.Shown(&ui));
     std::string text = ui.BodyText->GetText();
     EXPECT_NE(text.find(BALLMAZE_VERSION), std::string::npos) << text;
-    EXPECT_NE(text.find("--data-dir"), std::string::npos) << text;
+    for (const char* kept : {"关卡", "宝石", "皮肤", "设置"}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
+    EXPECT_NE(text.find("从头开始"), std::string::npos) << text;
+    // A player's page: no command-line flags, and the path only in its own small print.
+    EXPECT_EQ(text.find("--"), std::string::npos) << text;
+    EXPECT_EQ(text.find(run.storage.Path()), std::string::npos) << text;
+    ASSERT_NE(ui.PathText, nullptr);
+    EXPECT_LT(ui.PathText->FontSize(), ui.BodyText->FontSize());
     // The path may be broken over lines, never shortened.
     std::string joined;
-    for (char ch : text)
+    for (char ch : ui.PathText->GetText())
         if (ch != '\n') joined += ch;
-    EXPECT_NE(joined.find(run.storage.Path()), std::string::npos) << text;
+    EXPECT_NE(joined.find(run.storage.Path()), std::string::npos) << ui.PathText->GetText();
     run.Seconds(0.1);
     ASSERT_TRUE(run.Tap(&ui, "exitBtn"));
     EXPECT_FALSE(run.Shown(&ui));
@@ -165,6 +171,7 @@ TEST(UserInfoScreen, AStoreInMemoryIsToldAsSuch) {
     std::string text = UserInfoScreen::InfoText();
     EXPECT_NE(text.find("内存"), std::string::npos) << text;
     EXPECT_EQ(text.find("进度保存在"), std::string::npos) << text;
+    EXPECT_EQ(UserInfoScreen::PathInfo(), "");
     engine::TextRaster::SetFontPath(BALLMAZE_FONT_PATH);
     EXPECT_TRUE(engine::TextRaster::Covers(text)) << text;
     engine::TextRaster::Shutdown();

@@ -61,7 +61,7 @@ void CompleteLevelScreen::OnEnable() {
     if (GemCounter) GemCounter->SetText(UIUtils::ToSI(gm ? gm->GemCounter : 0));
 
     int level = gm ? gm->CurrentLevel : 1;
-    if (CompleteLevelText) CompleteLevelText->SetText("关卡 " + std::to_string(level) + "\n" + " 完成");
+    if (CompleteLevelText) CompleteLevelText->SetText(Tr("complete.title", std::to_string(level)));
 
     auto& tm = engine::TweenManager::Of(GetWorld());
     completeLevelSequence = tm.NewSequence();
@@ -395,7 +395,7 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     bannerBg->SetCornerRadius(70);
     Anchor(RectOf(bannerBg), {0.5f, 1}, {0, -330});
     s->CompleteLevelBG = bannerBg->GetNode();
-    s->CompleteLevelText = style::Label(w, "CompleteLevelText", root, "关卡 1\n 完成", 92, {0, 0}, {820, 230});
+    s->CompleteLevelText = style::Label(w, "CompleteLevelText", root, Tr("complete.title", "1"), 92, {0, 0}, {820, 230});
     s->CompleteLevelText->SetShadow({0, 0, 0, 0.35f}, {0, -6});
     Anchor(RectOf(s->CompleteLevelText), {0.5f, 1}, {0, -330});
 
@@ -418,11 +418,11 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     s->FilledStar3 = filled[2];
 
     // Scores.
-    auto* scoreCaption = style::Label(w, "ScoreCaption", root, "本关得分", style::kSmallSize, {0, 0}, {400, 50});
+    auto* scoreCaption = style::TrLabel(w, "ScoreCaption", root, "complete.score", style::kSmallSize, {0, 0}, {400, 50});
     Anchor(RectOf(scoreCaption), {0.5f, 1}, {-220, -735});
     s->Score = style::Label(w, "Score", root, "0", 68, {0, 0}, {400, 80});
     Anchor(RectOf(s->Score), {0.5f, 1}, {-220, -795});
-    auto* bestCaption = style::Label(w, "BestScoreCaption", root, "最高分", style::kSmallSize, {0, 0}, {400, 50});
+    auto* bestCaption = style::TrLabel(w, "BestScoreCaption", root, "complete.best", style::kSmallSize, {0, 0}, {400, 50});
     Anchor(RectOf(bestCaption), {0.5f, 1}, {220, -735});
     s->BestScore = style::Label(w, "BestScore", root, "0", 68, {0, 0}, {400, 80}, style::kGold);
     Anchor(RectOf(s->BestScore), {0.5f, 1}, {220, -795});
@@ -431,7 +431,7 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     // while the rows scroll under it.
     auto* card = engine::CreateImage(w, "LeaderBoard", root, UiShape::RoundedRect, style::kPanel, {0, -150}, {860, 580});
     card->SetCornerRadius(40);
-    style::Label(w, "LeaderBoardTitle", card->GetNode(), "排行榜", 48, {0, 245}, {600, 70}, style::kGold);
+    style::TrLabel(w, "LeaderBoardTitle", card->GetNode(), "complete.board", 48, {0, 245}, {600, 70}, style::kGold);
     auto* window = engine::CreateRect(w, "Window", card->GetNode(), {0, -28}, {800, 6 * LeaderBoardView::kRowHeight});
     window->SetClipChildren(true);
     auto* content1 = engine::CreateRect(w, "Content1", window->GetNode(), {0, 0}, {800, LeaderBoardView::kRowHeight});
@@ -449,7 +449,7 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     auto* rvIcon = engine::CreateImage(w, "VideoIcon", rv->GetNode(), UiShape::Rect, style::kWhite, {-170, 0}, {90, 90});
     rvIcon->SetPixels(64, 64, VideoIconPixels(64));
     rvIcon->SetRaycastTarget(false);
-    style::Label(w, "Label", rv->GetNode(), "x3 领取", style::kButtonSize, {45, 0}, {340, 150});
+    style::TrLabel(w, "Label", rv->GetNode(), "complete.claim_x3", style::kButtonSize, {45, 0}, {340, 150});
     s->CoinsRVBtn = rv->GetNode();
 
     auto* notRv = style::ButtonWithLabel(w, "NotACoinsRVBtn", root, "", {0, 0}, style::kWideButton, style::kGrey,
@@ -460,8 +460,8 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
         engine::CreateImage(w, "VideoIcon", notContent->GetNode(), UiShape::Rect, style::kWhite, {-170, 0}, {90, 90});
     notIcon->SetPixels(64, 64, VideoIconPixels(64));
     notIcon->SetRaycastTarget(false);
-    style::Label(w, "Label", notContent->GetNode(), "x3 领取", style::kButtonSize, {45, 0}, {340, 150});
-    auto* notice = style::Label(w, "NotACoinsRVText", notRv->GetNode(), "暂无视频，请稍后再试", style::kBodySize,
+    style::TrLabel(w, "Label", notContent->GetNode(), "complete.claim_x3", style::kButtonSize, {45, 0}, {340, 150});
+    auto* notice = style::TrLabel(w, "NotACoinsRVText", notRv->GetNode(), "complete.no_video", style::kBodySize,
                                 {0, 0}, {520, 140});
     notice->SetWrap(true);
     notice->GetNode()->SetActive(false);
@@ -472,11 +472,11 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     auto* noThanks = engine::CreateButton(w, "NoThanksBtn", root, "", {0, 0}, {420, 110}, style::kClear,
                                           [s] { s->OnClickNextLevel(); });
     Anchor(RectOf(noThanks), {0.5f, 0}, declinePos);
-    style::Label(w, "Label", noThanks->GetNode(), "不用了", style::kBodySize, {0, 0}, {420, 110},
+    style::TrLabel(w, "Label", noThanks->GetNode(), "complete.no_thanks", style::kBodySize, {0, 0}, {420, 110},
                  {1, 1, 1, 0.85f});
     s->NoThanksBtn = noThanks->GetNode();
 
-    auto* next = style::ButtonWithLabel(w, "NextLevelBtn", root, "下一关", {0, 0}, style::kWideButton, style::kGreen,
+    auto* next = style::TrButton(w, "NextLevelBtn", root, "complete.next", {0, 0}, style::kWideButton, style::kGreen,
                                         [s] { s->OnClickNextLevel(); });
     Anchor(RectOf(next), {0.5f, 0}, offerPos);
     s->NextLevelBtn = next->GetNode();

@@ -134,7 +134,7 @@ void FailLevelScreen::NotAbailableSkipRVBtnClick() {
     if (!NotAvailableSkipText) return;
     notAvailableOwnText_ = NotAvailableSkipText->GetText();
     notAvailableShown_ = true;
-    NotAvailableSkipText->SetText(kNotAvailableText);
+    NotAvailableSkipText->SetText(Tr("fail.not_available"));
     notAvaliableSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableSequence.AppendInterval(kNotAvailableTime).SetTarget(this).OnComplete([this] { RestoreNotAvailableText(); });
 }
@@ -185,7 +185,7 @@ engine::Button* OfferButton(World& w, const std::string& name, Node* parent, con
     const Vec2 size{640, 170};
     engine::Button* b = style::ButtonWithLabel(w, name, parent, "", {0, -110}, size, color);
     VideoIcon(w, b->GetNode(), {-200, 0}, style::kWhite, iconInk);
-    label = style::Label(w, "Label", b->GetNode(), "跳过关卡", style::kButtonSize + 8, {60, 0}, {400, 140});
+    label = style::TrLabel(w, "Label", b->GetNode(), "fail.skip", style::kButtonSize + 8, {60, 0}, {400, 140});
     return b;
 }
 
@@ -205,13 +205,13 @@ FailLevelScreen* BuildFailLevelScreen(engine::World& w, engine::Node* screensRoo
     Node* c = card->GetNode();
     Image* ribbon = style::Deco(w, "Ribbon", c, UiShape::RoundedRect, style::kRed, {0, 180}, {640, 150});
     ribbon->SetCornerRadius(50);
-    style::Label(w, "Title", ribbon->GetNode(), "关卡失败", style::kHeadingSize + 8, {0, 0}, {600, 140});
+    style::TrLabel(w, "Title", ribbon->GetNode(), "fail.title", style::kHeadingSize + 8, {0, 0}, {600, 140});
     for (int i = 0; i < 3; ++i) {
         float x = (i - 1) * 190.0f, y = i == 1 ? 10.0f : -15.0f, s = i == 1 ? 170.0f : 140.0f;
         Image* rim = style::Deco(w, "Star" + std::to_string(i + 1), c, UiShape::Star, style::kGrey, {x, y}, {s, s});
         style::Deco(w, "Hole", rim->GetNode(), UiShape::Star, style::kInk, {0, -s * 0.01f}, {s * 0.78f, s * 0.78f});
     }
-    style::Label(w, "Hint", c, "差一点就成功了！", style::kBodySize, {0, -150}, {760, 70});
+    style::TrLabel(w, "Hint", c, "fail.hint", style::kBodySize, {0, -150}, {760, 70});
 
     auto* screen = root->AddComponent<FailLevelScreen>();
     engine::Text* skipLabel = nullptr;
@@ -219,9 +219,9 @@ FailLevelScreen* BuildFailLevelScreen(engine::World& w, engine::Node* screensRoo
     engine::Button* skip = OfferButton(w, "SkipRVBtn", root, style::kOrange, style::kOrange, skipLabel);
     engine::Button* notAvailable = OfferButton(w, "NotAvailableSkipRVBtn", root, style::kGrey, style::kGrey, notAvailableLabel);
     engine::Button* restartLevel =
-        style::ButtonWithLabel(w, "RestartLevelBtn", root, "重新开始", {0, -360}, {460, 140}, style::kBlue);
+        style::TrButton(w, "RestartLevelBtn", root, "fail.restart", {0, -360}, {460, 140}, style::kBlue);
     engine::Button* restartWithoutRV =
-        style::ButtonWithLabel(w, "RestartBtnWithoutRV", root, "重新开始", {0, -110}, {640, 170}, style::kGreen);
+        style::TrButton(w, "RestartBtnWithoutRV", root, "fail.restart", {0, -110}, {640, 170}, style::kGreen);
     if (auto* l = restartWithoutRV->GetNode()->FindChild("Label"))
         if (auto* t = l->GetComponent<engine::Text>()) t->SetFontSize(style::kButtonSize + 8);
 

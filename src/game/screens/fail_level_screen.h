@@ -28,7 +28,6 @@ public:
     bool skipLevelRVButtionActive = false;
 
     static constexpr const char* kLocation = "SkipLevelReward";
-    static constexpr const char* kNotAvailableText = "未激活";
     static constexpr float kNotAvailableTime = 1.0f;
     static constexpr float kRestartLevelBtnDelay = 2.0f;
 

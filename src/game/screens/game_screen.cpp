@@ -28,8 +28,8 @@ namespace {
 
 std::string LevelLabel(int level) {
     LevelManager* lm = LevelManager::instance();
-    if (lm && lm->isBossLevel) return "困难关卡";
-    return "关卡 " + std::to_string(level);
+    if (lm && lm->isBossLevel) return Tr("game.boss");
+    return Tr("game.level", std::to_string(level));
 }
 
 engine::RectTransform* RectOf(engine::Component* c) {
@@ -353,7 +353,7 @@ GameScreen* BuildGameScreen(engine::World& w, engine::Node* screensRoot) {
     const Vec2 top{0.5f, 1}, topLeft{0, 1}, topRight{1, 1}, bottom{0.5f, 0};
 
     // Top: the level label over the progress bar.
-    engine::Text* level = style::Label(w, "LevelText", root, "关卡 1", 76, {0, 0}, {700, 110});
+    engine::Text* level = style::Label(w, "LevelText", root, Tr("game.level", "1"), 76, {0, 0}, {700, 110});
     Place(level, top, {0, -125}, {700, 110});
     ProgressBar* bar = BuildProgressBar(w, root, {0, -205}, {520, 40});
 
@@ -382,7 +382,7 @@ GameScreen* BuildGameScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Button* restartLevel = style::ButtonWithLabel(w, "RestartLevelBtn", root, "", {0, 0}, {300, 150}, style::kBlue);
     Place(restartLevel, bottom, {-330, 140}, {300, 150});
     RestartIcon(w, restartLevel->GetNode(), 72, style::kWhite);
-    engine::Button* complete = style::ButtonWithLabel(w, "CompleteLevelBtn", root, "完成", {0, 0}, {560, 150}, style::kGreen);
+    engine::Button* complete = style::TrButton(w, "CompleteLevelBtn", root, "game.done", {0, 0}, {560, 150}, style::kGreen);
     Place(complete, bottom, {150, 140}, {560, 150});
     if (auto* label = complete->GetNode()->FindChild("Label"))
         if (auto* t = label->GetComponent<engine::Text>()) t->SetFontSize(72);

@@ -9,6 +9,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/strings.h"
 #include "game/level/level.h"
 #include "game/level/level_manager.h"
 #include "game/screens/complete_level_screen.h"
@@ -206,7 +207,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
     if (!player) return;
     playerItem = player;
     if (auto* bg = player->GetNode()->GetComponent<engine::Image>()) bg->SetColor({1, 1, 1, 1});
-    if (player->Nickname) player->Nickname->SetText("你");
+    if (player->Nickname) player->Nickname->SetText(Tr("board.you"));
     if (player->Score) player->Score->SetText(std::to_string(lastScore));
     if (player->Flag) player->Flag->SetColor({1, 1, 1, 0});
     // Dark type on the bright row, the place in deep gold.

@@ -106,11 +106,11 @@ void MainScreen::Start() {
 std::string SaveNoticeText(const std::string& problem) {
     if (problem.empty()) return {};
     auto has = [&](const char* w) { return problem.find(w) != std::string::npos; };
-    const char* why = has("full") ? "磁盘已满"
+    const char* why = has("full") ? "main.save_full"
                       : has("readonly") || has("read-only") || has("unable to open") || has("ermission")
-                          ? "存档文件夹不可写"
-                          : "存档文件无法写入";
-    return std::string("进度暂时无法保存（") + why + "），游戏会继续尝试";
+                          ? "main.save_dir"
+                          : "main.save_file";
+    return Tr("main.save_error", Tr(why));
 }
 
 void MainScreen::OnEnable() {

@@ -74,10 +74,10 @@ engine::Button* CornerButton(engine::World& w, const std::string& name, Node* pa
     return b;
 }
 
-engine::Button* Toggle(engine::World& w, const std::string& name, Node* parent, const std::string& label,
+engine::Button* Toggle(engine::World& w, const std::string& name, Node* parent, const std::string& key,
                        const Vec2& pos, const Color& color) {
     engine::Button* b = CornerButton(w, name, parent, {0, 1}, pos, {140, 140}, color);
-    style::Label(w, "Label", b->GetNode(), label, style::kSmallSize, {0, 0}, {140, 140});
+    style::TrLabel(w, "Label", b->GetNode(), key, style::kSmallSize, {0, 0}, {140, 140});
     b->GetNode()->SetActive(false);
     return b;
 }
@@ -100,12 +100,12 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     ms->PlayArea->AddListener([ms] { ms->StartPlayClick(); });
 
     // Title with a line under it, at the top between the corner buttons.
-    engine::Text* title = style::Label(w, "GameTitle", root, "球球迷宫", 140, {0, 0}, {720, 180}, style::kGold);
+    engine::Text* title = style::TrLabel(w, "GameTitle", root, "main.title", 140, {0, 0}, {720, 180}, style::kGold);
     title->SetOutline(style::kInk, 12);
     title->SetShadow({0.12f, 0.05f, 0.25f, 0.55f}, {0, -12});
     Place(title->GetNode(), {0.5f, 1}, {0, -190}, {720, 180});
     engine::Text* tagline =
-        style::Label(w, "Tagline", title->GetNode(), "转动迷宫，把球送进桶里", style::kBodySize, {0, -105}, {720, 60});
+        style::TrLabel(w, "Tagline", title->GetNode(), "main.tagline", style::kBodySize, {0, -105}, {720, 60});
     tagline->SetOutline(style::kInk, 4);
     ms->GameTitle = title->GetNode();
 
@@ -120,10 +120,10 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     ms->UserInfoBtn = user;  // its tap is bound on the screen's first frame
 
     // Hidden toggles under the corner buttons; sound and vibration are switched in the settings.
-    ms->SoundOffBtn = Toggle(w, "SoundOffBtn", root, "音效 开", {110, -430}, style::kGreen)->GetNode();
-    ms->SoundOnBtn = Toggle(w, "SoundOnBtn", root, "音效 关", {110, -430}, style::kGrey)->GetNode();
-    ms->HapticOffBtn = Toggle(w, "HapticOffBtn", root, "震动 开", {110, -590}, style::kGreen)->GetNode();
-    ms->HapticOnBtn = Toggle(w, "HapticOnBtn", root, "震动 关", {110, -590}, style::kGrey)->GetNode();
+    ms->SoundOffBtn = Toggle(w, "SoundOffBtn", root, "main.sound_on", {110, -430}, style::kGreen)->GetNode();
+    ms->SoundOnBtn = Toggle(w, "SoundOnBtn", root, "main.sound_off", {110, -430}, style::kGrey)->GetNode();
+    ms->HapticOffBtn = Toggle(w, "HapticOffBtn", root, "main.haptic_on", {110, -590}, style::kGreen)->GetNode();
+    ms->HapticOnBtn = Toggle(w, "HapticOnBtn", root, "main.haptic_off", {110, -590}, style::kGrey)->GetNode();
     for (engine::Node* t : {ms->SoundOffBtn, ms->SoundOnBtn})
         t->GetComponent<engine::Button>()->AddListener([ms] { ms->SoundsToggle(); });
     for (engine::Node* t : {ms->HapticOffBtn, ms->HapticOnBtn})
@@ -145,16 +145,16 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Button* shop = CornerButton(w, "ShopBtn", root, {0, 0.5f}, {115, -20}, {170, 190}, style::kBlue);
     style::Deco(w, "Ball", shop->GetNode(), UiShape::Circle, style::kOrange, {0, 24}, {88, 88});
     style::Deco(w, "Shine", shop->GetNode(), UiShape::Circle, {1, 1, 1, 0.85f}, {-18, 44}, {24, 24});
-    style::Label(w, "Label", shop->GetNode(), "皮肤", style::kSmallSize + 4, {0, -58}, {170, 50});
+    style::TrLabel(w, "Label", shop->GetNode(), "main.skins", style::kSmallSize + 4, {0, -58}, {170, 50});
     shop->AddListener([ms] { ms->ShopOnClick(); });
     ms->ShopBtn = shop->GetNode();
 
     engine::Button* yszc = CornerButton(w, "yszcBtn", root, {1, 0.5f}, {-75, -20}, {120, 120}, corner);
-    style::Label(w, "Label", yszc->GetNode(), "隐私\n政策", 30, {0, 0}, {120, 120});
+    style::TrLabel(w, "Label", yszc->GetNode(), "main.privacy", 30, {0, 0}, {120, 120});
     ms->yszcBtn = yszc;  // bound on the first frame
 
     // The start hint over the empty bucket, clear of the maze's bars; the ball-buff offer above it.
-    engine::Text* hint = style::Label(w, "PlayHint", root, "点击开始", 64, {0, -640}, {600, 100});
+    engine::Text* hint = style::TrLabel(w, "PlayHint", root, "main.tap_to_play", 64, {0, -640}, {600, 100});
     hint->SetOutline(style::kInk, 7);
     hint->SetShadow({0, 0, 0, 0.35f}, {0, -6});
 
@@ -167,7 +167,7 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     const Vec2 buffPos{0, -390}, buffSize{400, 140};
     engine::Button* buff = style::ButtonWithLabel(w, "BallBuff", root, "", buffPos, buffSize, style::kOrange);
     dialog::VideoIcon(w, buff->GetNode(), {-105, 0}, 84, style::kOrange);
-    style::Label(w, "Label", buff->GetNode(), "+球", 76, {50, 0}, {220, 130});
+    style::TrLabel(w, "Label", buff->GetNode(), "main.more_balls", 76, {50, 0}, {220, 130});
     buff->AddListener([ms] { ms->BallBuffOnClick(); });
     buff->GetNode()->SetActive(false);
     ms->BallBuff = buff->GetNode();
@@ -176,8 +176,8 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Button* na = style::ButtonWithLabel(w, "NotAvailableBallBuffBtn", root, "", buffPos, buffSize, style::kGrey);
     engine::RectTransform* content = engine::CreateRect(w, "NotAvailableBallBuffContent", na->GetNode(), {0, 0}, buffSize);
     dialog::VideoIcon(w, content->GetNode(), {-105, 0}, 84, style::kGrey);
-    style::Label(w, "Label", content->GetNode(), "+球", 76, {50, 0}, {220, 130});
-    engine::Text* naText = style::Label(w, "NotAvailableBallBuffText", na->GetNode(), "暂无视频", style::kBodySize,
+    style::TrLabel(w, "Label", content->GetNode(), "main.more_balls", 76, {50, 0}, {220, 130});
+    engine::Text* naText = style::TrLabel(w, "NotAvailableBallBuffText", na->GetNode(), "main.no_video", style::kBodySize,
                                         {0, 0}, buffSize);
     naText->GetNode()->SetActive(false);
     na->AddListener([ms] { ms->NotAbailableBallBuffClick(); });

@@ -13,9 +13,11 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/game_storage.h"
 #include "game/flow/haptic_manager.h"
+#include "game/flow/strings.h"
 #include "game/host/ad_control.h"
 #include "game/level/level.h"
 #include "game/level/level_manager.h"
+#include "game/screens/game_screen.h"
 #include "game/screens/screen_builder.h"
 #include "game/screens/screen_style.h"
 #include "game/screens/shop_screen.h"
@@ -72,6 +74,14 @@ void SettingsScreen::VibrationSwitch() {
     bool on = hm && hm->isHapticPlay;
     Show(VibrationOnBtn, on);
     Show(VibrationOffBtn, !on);
+    PlayClick();
+}
+
+void SettingsScreen::LanguageSwitch() {
+    lang::Choose(lang::Current() == Language::Zh ? Language::En : Language::Zh);
+    // Bound labels follow at once; the level label is written from a number, so write it again.
+    GameManager* gm = GameManager::instance();
+    if (gm && gm->gameScreen) gm->gameScreen->SetLevel(gm->CurrentLevel);
     PlayClick();
 }
 
@@ -166,21 +176,22 @@ std::string BreakPath(const std::string& path, size_t budget) {
 
 } // namespace
 
+namespace {
+bool InMemory(engine::Storage& s) { return s.Status() == engine::OpenStatus::InMemory || s.Path().empty(); }
+} // namespace
+
 std::string UserInfoScreen::InfoText() {
     engine::Storage& s = GameStorage::Get();
-    std::string text = "游戏：球球迷宫（ballmaze）\n版本：";
-    text += BALLMAZE_VERSION;
-    text += "\n\n";
-    if (s.Status() == engine::OpenStatus::InMemory || s.Path().empty()) {
-        text += "进度这次只保存在内存里，\n退出游戏后不会保留。\n\n";
-        text += "想保存进度：\n启动时用 --data-dir 指定一个可写的目录";
-    } else {
-        text += "进度保存在这个文件里：\n";
-        text += BreakPath(s.Path(), 34);
-        // Lines broken by hand: the wrapper would start a line with the punctuation.
-        text += "\n\n重置进度（任选其一）：\n· 退出游戏，再删除上面这个文件\n· 启动时用 --data-dir 指定另一个目录";
-    }
+    // Lines are broken in the tables: the wrapper would start a line with punctuation.
+    std::string text = Tr("userinfo.game", BALLMAZE_VERSION) + "\n\n" + Tr("userinfo.kept") + "\n\n";
+    text += InMemory(s) ? Tr("userinfo.memory") : Tr("userinfo.start_over");
     return text;
+}
+
+std::string UserInfoScreen::PathInfo() {
+    engine::Storage& s = GameStorage::Get();
+    if (InMemory(s)) return {};
+    return Tr("userinfo.where") + "\n" + BreakPath(s.Path(), 44);
 }
 
 void UserInfoScreen::Awake() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
@@ -195,6 +206,7 @@ void UserInfoScreen::Start() {
 
 void UserInfoScreen::OnEnable() {
     if (BodyText) BodyText->SetText(InfoText());
+    if (PathText) PathText->SetText(PathInfo());
 }
 
 // ---- layout ----
@@ -244,12 +256,12 @@ engine::Button* CloseCross(engine::World& w, const std::string& name, Node* pare
 namespace {
 
 // Shade over the whole canvas (it takes the presses, so nothing behind reacts) and a card on it.
-Node* Card(engine::World& w, Node* root, const Vec2& size, const std::string& heading) {
+Node* Card(engine::World& w, Node* root, const Vec2& size, const std::string& headingKey) {
     engine::Image* shade = engine::CreateImage(w, "Shade", root, engine::UiShape::Rect, style::kDim, {0, 0}, {0, 0});
     shade->GetNode()->GetComponent<engine::RectTransform>()->Stretch();
     engine::Image* card = engine::CreateImage(w, "Card", root, engine::UiShape::RoundedRect, style::kPanel, {0, 0}, size);
     card->SetCornerRadius(56);
-    engine::Text* h = style::Label(w, "Heading", card->GetNode(), heading, style::kHeadingSize,
+    engine::Text* h = style::TrLabel(w, "Heading", card->GetNode(), headingKey, style::kHeadingSize,
                                    {0, size.y * 0.5f - 110}, {size.x - 240, 120});
     h->SetOutline(style::kInk, 6);
     return card->GetNode();
@@ -265,17 +277,17 @@ engine::Button* Switch(engine::World& w, const std::string& name, Node* parent, 
     engine::Image* knob = engine::CreateImage(w, "Knob", b->GetNode(), engine::UiShape::Circle, style::kWhite,
                                               {on ? 67.0f : -67.0f, 0}, {96, 96});
     knob->SetRaycastTarget(false);
-    style::Label(w, "Label", b->GetNode(), on ? "开" : "关", style::kBodySize + 4, {on ? -50.0f : 50.0f, 0}, {110, 100});
+    style::TrLabel(w, "Label", b->GetNode(), on ? "settings.on" : "settings.off", style::kBodySize + 4, {on ? -50.0f : 50.0f, 0}, {110, 100});
     return b;
 }
 
 // A row of the settings card: a panel with a name on the left; its switches go on the right.
-Node* Row(engine::World& w, Node* card, const std::string& label, float y) {
+Node* Row(engine::World& w, Node* card, const std::string& labelKey, float y) {
     engine::Image* row = engine::CreateImage(w, "Row", card, engine::UiShape::RoundedRect, style::kPanelLight,
                                              {0, y}, {740, 156});
     row->SetCornerRadius(40);
     row->SetRaycastTarget(false);
-    engine::Text* t = style::Label(w, "Label", row->GetNode(), label, style::kButtonSize, {-150, 0}, {380, 120});
+    engine::Text* t = style::TrLabel(w, "Label", row->GetNode(), labelKey, style::kButtonSize, {-150, 0}, {380, 120});
     t->SetAlignment(engine::TextAlign::MiddleLeft);
     return row->GetNode();
 }
@@ -285,45 +297,53 @@ Node* Row(engine::World& w, Node* card, const std::string& label, float y) {
 SettingsScreen* BuildSettingsScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Node* root = screens::ScreenRoot(w, screensRoot, "SettingsScreen");
     auto* s = root->AddComponent<SettingsScreen>();
-    Node* card = Card(w, root, {860, 1180}, "设置");
+    // Taller than the other cards: three rows of switches over three policy buttons.
+    Node* card = Card(w, root, {860, 1260}, "settings.title");
 
-    Node* sound = Row(w, card, "音效", 290);
+    Node* sound = Row(w, card, "settings.sound", 330);
     s->MuteBtn = Switch(w, "MuteBtn", sound, {215, 0}, true, [s] { s->SoundsSwitch(); })->GetNode();
     s->UnmuteBtn = Switch(w, "UnmuteBtn", sound, {215, 0}, false, [s] { s->SoundsSwitch(); })->GetNode();
-    Node* vibration = Row(w, card, "震动", 110);
+    Node* vibration = Row(w, card, "settings.vibration", 160);
     s->VibrationOnBtn = Switch(w, "VibrationOnBtn", vibration, {215, 0}, true, [s] { s->VibrationSwitch(); })->GetNode();
     s->VibrationOffBtn =
         Switch(w, "VibrationOffBtn", vibration, {215, 0}, false, [s] { s->VibrationSwitch(); })->GetNode();
 
+    Node* language = Row(w, card, "settings.language", -10);
+    engine::Button* langBtn = engine::CreateButton(w, "LanguageBtn", language, "", {215, 0}, {250, 116}, style::kBlue,
+                                                   [s] { s->LanguageSwitch(); });
+    if (auto* img = langBtn->GetNode()->GetComponent<engine::Image>()) img->SetCornerRadius(58);
+    style::TrLabel(w, "Label", langBtn->GetNode(), "settings.language_name", style::kBodySize + 4, {0, 0}, {230, 100});
+    s->LanguageBtn = langBtn->GetNode();
+
     const Vec2 wide{600, 120};
-    s->PP = style::ButtonWithLabel(w, "PP", card, "隐私政策", {0, -110}, wide, style::kBlue, [s] { s->PPClick(); })
+    s->PP = style::TrButton(w, "PP", card, "settings.privacy", {0, -170}, wide, style::kBlue, [s] { s->PPClick(); })
                 ->GetNode();
-    s->TOU = style::ButtonWithLabel(w, "TOU", card, "用户协议", {0, -255}, wide, style::kBlue, [s] { s->TOUClick(); })
+    s->TOU = style::TrButton(w, "TOU", card, "settings.terms", {0, -305}, wide, style::kBlue, [s] { s->TOUClick(); })
                  ->GetNode();
-    s->PS = style::ButtonWithLabel(w, "PS", card, "适龄提示", {0, -400}, wide, style::kPanelLight,
+    s->PS = style::TrButton(w, "PS", card, "settings.age", {0, -440}, wide, style::kPanelLight,
                                    [s] { s->PSClick(); })
                 ->GetNode();
 
-    dialog::CloseCross(w, "CloseBtn", card, {370, 530})->AddListener([s] { s->CloseBtnClick(); });
+    dialog::CloseCross(w, "CloseBtn", card, {370, 570})->AddListener([s] { s->CloseBtnClick(); });
     return s;
 }
 
 NoGoldScreen* BuildNoGoldScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Node* root = screens::ScreenRoot(w, screensRoot, "NoGoldScreen");
     auto* s = root->AddComponent<NoGoldScreen>();
-    Node* card = Card(w, root, {840, 900}, "宝石不足");
+    Node* card = Card(w, root, {840, 900}, "nogems.title");
 
     engine::Image* gem = engine::CreateImage(w, "Gem", card, engine::UiShape::Gem, style::kGem, {-90, 150}, {150, 150});
     gem->SetRaycastTarget(false);
     engine::Text* amount = style::Label(w, "Amount", card, "+200", style::kTitleSize * 0.8f, {90, 150}, {260, 140});
     amount->SetOutline(style::kInk, 7);
-    engine::Text* body = style::Label(w, "Body", card, "看一段视频，免费领取 200 宝石，马上解锁新皮肤！",
+    engine::Text* body = style::TrLabel(w, "Body", card, "nogems.body",
                                       style::kBodySize, {0, -20}, {680, 140});
     body->SetWrap(true);
 
     engine::Button* get = style::ButtonWithLabel(w, "adGetBtn", card, "", {0, -240}, style::kWideButton, style::kOrange);
     dialog::VideoIcon(w, get->GetNode(), {-170, 0}, 84, style::kOrange);
-    style::Label(w, "Label", get->GetNode(), "免费领取", style::kButtonSize, {50, 0}, {340, 130});
+    style::TrLabel(w, "Label", get->GetNode(), "nogems.get", style::kButtonSize, {50, 0}, {340, 130});
     s->adGetBtn = get;
     s->adCloseBtn = dialog::CloseCross(w, "adCloseBtn", card, {360, 390});
     return s;
@@ -332,12 +352,18 @@ NoGoldScreen* BuildNoGoldScreen(engine::World& w, engine::Node* screensRoot) {
 UserInfoScreen* BuildUserInfoScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Node* root = screens::ScreenRoot(w, screensRoot, "UserInfoScreen");
     auto* s = root->AddComponent<UserInfoScreen>();
-    Node* card = Card(w, root, {900, 1300}, "用户信息");
-    engine::Text* body = style::Label(w, "Body", card, "", 40, {0, 10}, {780, 880});
+    Node* card = Card(w, root, {900, 1300}, "userinfo.title");
+    engine::Text* body = style::Label(w, "Body", card, "", 40, {0, 110}, {780, 680});
     body->SetAlignment(engine::TextAlign::UpperLeft);
     body->SetWrap(true);
     body->SetOutline(style::kInk, 2);
     s->BodyText = body;
-    s->exitBtn = style::ButtonWithLabel(w, "exitBtn", card, "返回", {0, -520}, {460, 130}, style::kGreen);
+    // The path is for the curious: small, dimmer type under the words a player reads.
+    engine::Text* path = style::Label(w, "Path", card, "", 28, {0, -330}, {780, 200}, {0.80f, 0.76f, 0.90f, 1});
+    path->SetAlignment(engine::TextAlign::UpperLeft);
+    path->SetWrap(true);
+    path->SetOutline(style::kInk, 2);
+    s->PathText = path;
+    s->exitBtn = style::TrButton(w, "exitBtn", card, "userinfo.back", {0, -520}, {460, 130}, style::kGreen);
     return s;
 }

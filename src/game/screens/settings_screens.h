@@ -1,5 +1,5 @@
-// Three small overlays: settings (sound, vibration, policies), no gems (a video for 200 gems) and
-// the user-info page.
+// Three small overlays: settings (sound, vibration, language, policies), no gems (a video for 200
+// gems) and the player's page (what is kept, where, how to start over).
 #pragma once
 #include <string>
 
@@ -23,9 +23,11 @@ public:
     engine::Node* PS = nullptr;
     engine::Node* PP = nullptr;   // privacy policy
     engine::Node* TOU = nullptr;  // terms of use
+    engine::Node* LanguageBtn = nullptr;  // shows the interface's language; a tap picks the other
 
     void SoundsSwitch();
     void VibrationSwitch();
+    void LanguageSwitch();
     void CloseBtnClick();
     void PSClick();
     void PPClick();
@@ -54,9 +56,12 @@ class UserInfoScreen : public engine::Component {
 public:
     engine::Button* exitBtn = nullptr;
     engine::Text* BodyText = nullptr;  // filled with the run's facts when shown
+    engine::Text* PathText = nullptr;  // the save file, in small type
 
-    // The page's text: name, version, where progress is kept and how to start over.
+    // The page's text: name, version, what is kept and how to start over.
     static std::string InfoText();
+    // Where the save file is (empty while progress lives in memory only).
+    static std::string PathInfo();
 
     void Awake() override;
     void Start() override;

@@ -105,7 +105,7 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     engine::Image* card = style::Deco(w, "Card", root, UiShape::RoundedRect, style::kPanel, {0, 10}, {1030, 1800});
     card->SetCornerRadius(64);
 
-    style::Label(w, "Title", root, "皮肤商店", style::kHeadingSize, {0, 800}, {700, 130}, style::kGold);
+    style::TrLabel(w, "Title", root, "shop.title", style::kHeadingSize, {0, 800}, {700, 130}, style::kGold);
     dialog::CloseCross(w, "CloseBtn", root, {425, 800})->AddListener([shop] { shop->Close(); });
 
     engine::Image* pill = style::Deco(w, "GemsPanel", root, UiShape::RoundedRect, kTileColor, {0, 660}, {380, 112});
@@ -140,7 +140,12 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
             constexpr int kPx = 200;
             LazyPicture(w, "Ball", tile, {0, 45}, kBallPictureSize, kPx, kPx,
                         [colors = SkinColors(skin), style = index % 3] { return BallPicture(colors, style, kPx); });
-            style::Label(w, "Name", tile, name, style::kSmallSize, {0, -150}, {270, 60});
+            // A skin the string table does not know yet shows its catalogue name.
+            const std::string nameKey = "skin." + name;
+            if (lang::Table(Language::Zh).count(nameKey))
+                style::TrLabel(w, "Name", tile, nameKey, style::kSmallSize, {0, -150}, {270, 60});
+            else
+                style::Label(w, "Name", tile, name, style::kSmallSize, {0, -150}, {270, 60});
 
             engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
             shade->SetCornerRadius(44);
@@ -175,7 +180,7 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     auto unlockButton = [&](const std::string& name, const Color& color, std::function<void()> click) {
         engine::Button* b = style::ButtonWithLabel(w, name, buttons, "", {0, 160}, {600, 150}, color, std::move(click));
         Node* n = b->GetNode();
-        engine::Text* label = style::Label(w, "Label", n, "解锁", style::kButtonSize, {-110, 0}, {220, 120});
+        engine::Text* label = style::TrLabel(w, "Label", n, "shop.unlock", style::kButtonSize, {-110, 0}, {220, 120});
         style::Deco(w, "Gem", n, UiShape::Gem, style::kGem, {40, 0}, {70, 70});
         style::Label(w, "Price", n, priceText, style::kButtonSize, {150, 0}, {160, 120});
         return std::pair{n, label};

@@ -16,6 +16,7 @@
 #include "game/flow/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_storage.h"
+#include "game/flow/strings.h"
 #include "game/host/ad_control.h"
 #include "game/level/level.h"
 #include "game/level/level_manager.h"
@@ -426,7 +427,7 @@ void ShopScreen::NotAbaliableRVBtnClick() {
     RestoreRVLabel();  // in case a reset killed the restore without running it
     if (!NotAvaliableShopRVText) return;
     rvLabelToRestore_ = NotAvaliableShopRVText->GetText();
-    NotAvaliableShopRVText->SetText("暂未解锁");
+    NotAvaliableShopRVText->SetText(Tr("shop.not_yet"));
     notAvaliableRVSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableRVSequence.AppendInterval(1.0f);
     notAvaliableRVSequence.AppendCallback([this] { RestoreRVLabel(); });
