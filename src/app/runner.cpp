@@ -16,6 +16,7 @@
 #include "app/level_checker.h"
 #include "app/options.h"
 #include "app/level_watch.h"
+#include "app/levels_reload.h"
 #include "app/play_checks.h"
 #include "app/replay.h"
 #include "app/screen_states.h"
@@ -193,8 +194,14 @@ int Run(int argc, char** argv) {
     std::string levelError;
     LevelLibrary levels;
     if (!levels.LoadFrom(levelsDir, &levelError)) {
-        std::fprintf(stderr, "ballmaze: bad level data: %s\n", levelError.c_str());
-        return 2;
+        // While levels are watched a broken folder is shown, not fatal: play starts on the
+        // shipped set until the files load.
+        if (!o.watchLevels || !levels.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels")) {
+            std::fprintf(stderr, "ballmaze: bad level data: %s\n", levelError.c_str());
+            return 2;
+        }
+    } else {
+        levelError.clear();
     }
     // A replay starts from the progress its recording started from, in a store of its own: the
     // player's own progress is never touched by it.
@@ -272,6 +279,10 @@ int Run(int argc, char** argv) {
                     std::printf("%s\n", FormatLevelLine(r).c_str());
                     std::fflush(stdout);
                 });
+        }
+        if (o.watchLevels) {
+            LevelsReload* reload = LevelsReload::Install(world, levelsDir);
+            if (!levelError.empty()) reload->Refuse(world, levelError);
         }
         if (rc != 0) {
         } else if (!world.HasStage(o.stage)) {

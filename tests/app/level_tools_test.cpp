@@ -1,5 +1,14 @@
-// The designer's level tools seen from the command line: the parallel checker, --only.
+// The designer's level tools: the parallel checker and --only from the command line, and the
+// reload of a watched levels folder in a running game.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <fstream>
+
+#include "app/levels_reload.h"
+#include "engine/ui/text.h"
+#include "flow/flow_fixture.h"
+#include "game/level/level_builder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +87,76 @@ TEST(LevelTools, OnlyWithAnUnknownNameStopsBeforeChecking) {
     EXPECT_EQ(rc, 2);
     EXPECT_NE(out.find("nope_99"), std::string::npos) << out;
     EXPECT_EQ(out.find("check-levels: templates="), std::string::npos) << out;
+}
+
+} // namespace
+
+namespace {
+
+std::string SourceName(GameRun& run) {
+    auto* layout = run.level()->GetNode()->GetComponent<LevelLayout>();
+    return layout && layout->source ? layout->source->name : "";
+}
+
+// Writes a file and moves its time on, so the change is seen however coarse the clock.
+void Write(const std::string& path, const std::string& text, int tick) {
+    std::ofstream(path, std::ios::trunc) << text;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(tick));
+}
+
+TEST(LevelTools, WatchedFolderRebuildsTheLevelFromAnEditAndShowsABrokenFileWithoutStopping) {
+    namespace fs = std::filesystem;
+    const std::string dir = TempDir("watch") + "/levels";
+    fs::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir, fs::copy_options::recursive);
+    GameRun run(TempDir("watch-data") + "/progress.db", false);
+    run.Seconds(1);
+    ASSERT_NE(run.level(), nullptr);
+    const std::string name = SourceName(run);
+    const std::string file = dir + "/" + name + ".json";
+    ASSERT_TRUE(fs::exists(file)) << name;
+    const int completeBefore = run.level()->CompleteAmount;
+
+    app::LevelsReload* reload = app::LevelsReload::Install(run.world, dir, 0.25);
+    EXPECT_FALSE(reload->CheckNow(run.world)) << "nothing changed yet";
+
+    nlohmann::json j;
+    std::ifstream(file) >> j;
+    const std::string good = j.dump(2);
+    const int complete = j["CompleteAmount"].get<int>() * 2;
+    j["CompleteAmount"] = complete;
+    j["PerfectAmount"] = complete * 2;
+    Write(file, j.dump(2), 1);
+    run.Seconds(0.5);  // the watch's own poll sees it
+    EXPECT_EQ(reload->Reloads(), 1);
+    EXPECT_EQ(reload->Error(), "");
+    ASSERT_NE(run.level(), nullptr);
+    EXPECT_EQ(SourceName(run), name) << "the same level is built again";
+    ASSERT_NE(LevelLibrary::Get().Find(name), nullptr);
+    EXPECT_EQ(LevelLibrary::Get().Find(name)->CompleteAmount, complete) << "the library is the folder's now";
+    EXPECT_EQ(run.level()->GetNode()->GetComponent<LevelLayout>()->source, LevelLibrary::Get().Find(name));
+    EXPECT_GT(run.level()->CompleteAmount, completeBefore) << "the level on screen has the edited target";
+
+    // A broken file: the message names it, is on screen, and the game keeps playing the last good set.
+    Write(file, "{\"StartBallsAmount\": 3,", 2);
+    EXPECT_TRUE(reload->CheckNow(run.world));
+    EXPECT_NE(reload->Error().find(name + ".json"), std::string::npos) << reload->Error();
+    ASSERT_NE(reload->ErrorText(), nullptr);
+    EXPECT_TRUE(reload->ErrorText()->GetNode()->ActiveInTree());
+    EXPECT_NE(reload->ErrorText()->GetText().find(reload->Error()), std::string::npos);
+    run.Seconds(1);
+    ASSERT_NE(run.level(), nullptr);
+    EXPECT_EQ(LevelLibrary::Get().Find(name)->CompleteAmount, complete);
+    EXPECT_EQ(reload->Reloads(), 1);
+
+    // Fixed again: reloaded, the message goes.
+    Write(file, good, 3);
+    EXPECT_TRUE(reload->CheckNow(run.world));
+    EXPECT_EQ(reload->Error(), "");
+    EXPECT_EQ(reload->Reloads(), 2);
+    EXPECT_FALSE(reload->ErrorText()->GetNode()->ActiveInTree());
+    run.Seconds(0.5);
+    ASSERT_NE(run.level(), nullptr);
+    EXPECT_EQ(run.level()->CompleteAmount, completeBefore);
 }
 
 } // namespace
