@@ -76,10 +76,10 @@ void LevelsReload::Refuse(engine::World& world, const std::string& message) {
         errorRoot_ = canvas->GetNode();
         errorRoot_->SetSurviveStageLoads();
         engine::Image* back = engine::CreateImage(world, "Back", errorRoot_, engine::UiShape::Rect,
-                                                  {0.15f, 0.02f, 0.02f, 0.88f}, {0, 0}, {1000, 420});
+                                                  {0.15f, 0.02f, 0.02f, 0.88f}, {0, 0}, {1000, 300});
         back->SetRaycastTarget(false);
-        back->GetNode()->GetComponent<engine::RectTransform>()->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, -140}, {0, 420});
-        errorText_ = engine::CreateText(world, "Message", back->GetNode(), "", 38, {0, 0}, {1000, 420},
+        back->GetNode()->GetComponent<engine::RectTransform>()->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, -140}, {0, 300});
+        errorText_ = engine::CreateText(world, "Message", back->GetNode(), "", 38, {0, 0}, {1000, 300},
                                         {1.0f, 0.85f, 0.8f, 1});
         errorText_->GetNode()->GetComponent<engine::RectTransform>()->Stretch(30, 20, 30, 20);
         errorText_->SetAlignment(engine::TextAlign::UpperLeft);

@@ -14,6 +14,7 @@
 #include "app/frame_driver.h"
 #include "app/host_overlay.h"
 #include "app/level_checker.h"
+#include "app/level_sheet.h"
 #include "app/options.h"
 #include "app/level_watch.h"
 #include "app/levels_reload.h"
@@ -139,6 +140,9 @@ int RunMode(engine::World& world, engine::Window* window, const Options& o, cons
     if (!o.replay.empty()) {
         ds.sizeFromWindow = false;  // the recording's sizes
         feed = ReplayFeed(world, replay, stdout);
+    } else if (!o.levelSheet.empty()) {
+        ds.clock = DriverClock::Fixed;  // the same pictures on any machine
+        feed = ScriptFeed(scripts::LevelSheet(world, window, o, stdout));
     } else if (o.autoplay) {
         // Windowed, every bot frame is drawn, so a person can watch it play; with --screenshot,
         // frame N of the run (default 120) is also written to the file.
