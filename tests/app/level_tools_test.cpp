@@ -2,6 +2,8 @@
 // reload of a watched levels folder in a running game.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <nlohmann/json.hpp>
 #include <fstream>
 
@@ -157,6 +159,57 @@ TEST(LevelTools, WatchedFolderRebuildsTheLevelFromAnEditAndShowsABrokenFileWitho
     run.Seconds(0.5);
     ASSERT_NE(run.level(), nullptr);
     EXPECT_EQ(run.level()->CompleteAmount, completeBefore);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LevelTools, SheetHoldsOneDistinctPictureForEveryTemplateOfTheList) {
+    const std::string dir = TempDir("sheet");
+    const std::string png = dir + "/boss.png";
+    int rc = -1;
+    const std::string out = RunGame("--level-sheet " + png + " --list BossLevelTemplates --window 540x960 --data-dir " +
+                                        dir + " 2>&1",
+                                    rc, "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+    if (rc != 0 && out.find("cannot open a window") != std::string::npos) GTEST_SKIP() << "no GL context here";
+    ASSERT_EQ(rc, 0) << out;
+    SDL_Surface* raw = IMG_Load(png.c_str());
+    ASSERT_NE(raw, nullptr) << IMG_GetError();
+    SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(raw);
+    ASSERT_NE(img, nullptr);
+    // Six cells of 270 x 480 (the window's aspect) a row, 6 pixels apart.
+    const int cellW = 270, cellH = 480, gap = 6;
+    LevelLibrary shipped;
+    ASSERT_TRUE(shipped.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels"));
+    const int bosses = static_cast<int>(shipped.List("BossLevelTemplates").size());
+    ASSERT_EQ(img->w, 6 * cellW + 7 * gap);
+    ASSERT_EQ(img->h, ((bosses + 5) / 6) * (cellH + gap) + gap);
+    auto px = [&](int cell, int x, int y) {
+        return static_cast<const uint8_t*>(img->pixels) + (gap + (cell / 6) * (cellH + gap) + y) * img->pitch +
+               (gap + (cell % 6) * (cellW + gap) + x) * 4;
+    };
+    // How far two cells' pictures are apart (mean of |difference| over the channels); -1: the
+    // sheet's empty grey.
+    auto apart = [&](int a, int b) {
+        double sum = 0;
+        for (int y = 0; y < cellH; y += 2)
+            for (int x = 0; x < cellW; x += 2)
+                for (int c = 0; c < 3; ++c) sum += std::abs(px(a, x, y)[c] - (b < 0 ? 40 : px(b, x, y)[c]));
+        return sum / ((cellH / 2) * (cellW / 2) * 3);
+    };
+    for (int a = 0; a < bosses; ++a) {
+        for (int b = a + 1; b < bosses; ++b) EXPECT_GT(apart(a, b), 1.0) << "cells " << a << " and " << b << " alike";
+        EXPECT_GT(apart(a, -1), 20.0) << "cell " << a << " is drawn";
+    }
+    for (int e = bosses; e % 6 != 0; ++e) EXPECT_LT(apart(e, -1), 0.01) << "cells past the list stay empty";
+    SDL_FreeSurface(img);
+
+    const std::string bad = RunGame("--level-sheet " + dir + "/x.png --list NoSuchList --data-dir " + dir + " 2>&1", rc,
+                                    "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(rc, 2) << bad;
+    EXPECT_NE(bad.find("NoSuchList"), std::string::npos) << bad;
 }
 
 } // namespace
