@@ -5,9 +5,16 @@
 
 #include "app/play_checks.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -22,14 +29,6 @@
 namespace app {
 namespace {
 
-struct Row {
-    std::string list, name;
-    bool shipped = false;
-    int runs = 0, completed = 0, perfect = 0, stuck = 0, escapes = 0;
-    int minFilled = 0, maxFilled = 0;  // the spread tells a designer where to set the targets
-    double filled = 0, stars = 0, sim = 0;
-};
-
 // The lists the shipped flags play from.
 std::set<std::string> ShippedLists(const ABTestFlags& f) {
     std::set<std::string> s;
@@ -43,11 +42,142 @@ std::set<std::string> ShippedLists(const ABTestFlags& f) {
 
 } // namespace
 
+std::vector<CheckPick> PicksOf(const LevelLibrary& lib, const std::vector<std::string>& only, std::string& error) {
+    std::vector<CheckPick> picks;
+    std::set<std::string> seen;
+    for (const std::string& listName : LevelLibrary::ListNames()) {
+        const auto& list = lib.List(listName);
+        for (size_t ti = 0; ti < list.size(); ++ti) {
+            const std::string& name = list[ti]->name;
+            if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+            picks.push_back({listName, name, static_cast<int>(ti)});
+            seen.insert(name);
+        }
+    }
+    for (const std::string& n : only)
+        if (!seen.count(n)) {
+            error = "--only: no list holds a template named '" + n + "'";
+            return {};
+        }
+    return picks;
+}
+
+int PrintCheckTable(const std::vector<TemplateCheck>& rows, int runs, std::FILE* out) {
+    std::fprintf(out, "%-38s %-14s %5s %9s %8s %11s %7s %7s %10s %-15s %10s %6s %8s\n", "list", "template", "runs",
+                 "complete", "perfect", "mean_filled", "min", "max", "mean_stars", "stars_0/1/2/3", "mean_sim_s",
+                 "stuck", "escapes");
+    int neverCompleted = 0, stuckRuns = 0, escapes = 0, violations = 0;
+    for (const TemplateCheck& r : rows) {
+        const double n = r.runs > 0 ? r.runs : 1;
+        const double stars = r.stars[1] + 2.0 * r.stars[2] + 3.0 * r.stars[3];
+        const std::string dist = std::to_string(r.stars[0]) + "/" + std::to_string(r.stars[1]) + "/" +
+                                 std::to_string(r.stars[2]) + "/" + std::to_string(r.stars[3]);
+        const bool never = r.shipped && r.completed == 0;
+        std::fprintf(out, "%-38s %-14s %5d %8.0f%% %7.0f%% %11.1f %7d %7d %10.2f %-15s %10.1f %6d %8d%s\n",
+                     r.list.c_str(), r.name.c_str(), r.runs, 100.0 * r.completed / n, 100.0 * r.perfect / n,
+                     r.filled / n, r.minFilled, r.maxFilled, stars / n, dist.c_str(), r.sim / n, r.stuck, r.escapes,
+                     never ? "  NEVER COMPLETED" : "");
+        neverCompleted += never;
+        stuckRuns += r.stuck;
+        escapes += r.escapes;
+        violations += r.violations;
+    }
+    const bool ok = neverCompleted == 0 && stuckRuns == 0 && escapes == 0 && violations == 0;
+    std::fprintf(out,
+                 "check-levels: templates=%zu runs=%d never_completed=%d stuck=%d wall_escapes=%d violations=%d "
+                 "result=%s\n",
+                 rows.size(), runs, neverCompleted, stuckRuns, escapes, violations, ok ? "ok" : "FAILED");
+    std::fflush(out);
+    return ok ? 0 : 1;
+}
+
+std::string EncodeCheck(const TemplateCheck& c) {
+    std::ostringstream s;
+    s.precision(17);
+    s << c.list << ' ' << c.name << ' ' << c.shipped << ' ' << c.runs << ' ' << c.completed << ' ' << c.perfect << ' '
+      << c.stuck << ' ' << c.escapes << ' ' << c.violations << ' ' << c.minFilled << ' ' << c.maxFilled << ' '
+      << c.filled << ' ' << c.sim;
+    for (int k : c.stars) s << ' ' << k;
+    return s.str();
+}
+
+bool DecodeCheck(const std::string& line, TemplateCheck& c) {
+    std::istringstream s(line);
+    s >> c.list >> c.name >> c.shipped >> c.runs >> c.completed >> c.perfect >> c.stuck >> c.escapes >>
+        c.violations >> c.minFilled >> c.maxFilled >> c.filled >> c.sim;
+    for (int& k : c.stars) s >> k;
+    std::string rest;
+    return !s.fail() && !(s >> rest);
+}
+
 namespace scripts {
 
-Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, BotSettings s) {
-    PlayChecks* checks = PlayChecks::Install(world, out);
+Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int runs, uint32_t seed, BotSettings s) {
+    PlayChecks* checks = PlayChecks::Install(world);
     const int violationsBefore = checks->Total();
+    GameManager* gm = GameManager::instance();
+    LevelManager* lm = LevelManager::instance();
+    ABTestVariables* ab = ABTestVariables::instance();
+    const bool withBoss = ab && ab->WithBossLevels();
+    const int bossLevel = withBoss ? (ab->BossLevelEveryFive() ? 6 : 11) : 1;
+    const bool boss = pick.list == "BossLevelTemplates";
+
+    TemplateCheck row;
+    row.list = pick.list;
+    row.name = pick.name;
+    row.shipped = ShippedLists(ABTestFlags{}).count(pick.list) > 0;
+    const auto& list = LevelLibrary::Get().List(pick.list);
+    if (pick.index < 0 || pick.index >= static_cast<int>(list.size()) || list[pick.index]->name != pick.name) {
+        engine::Log::Error("check-levels: ", pick.list, " has no ", pick.name, " at ", pick.index);
+        row.runs = row.stuck = runs;
+        co_return row;
+    }
+    const LevelTemplate* t = list[pick.index];
+    for (int run = 0; run < runs; ++run) {
+        LevelManager::TemplateList one{t};
+        lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
+        lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
+        world.GetRandom().Seed(seed + 7919u * static_cast<uint32_t>(run) +
+                               104729u * static_cast<uint32_t>(pick.index + 1));
+        gm->CurrentLevel = boss ? bossLevel : 1;
+        gm->Reset();
+        if (!co_await scripts::WaitForLevelReady(120)) {
+            engine::Log::Error("check-levels: ", t->name, " did not build");
+            row.runs++;
+            row.stuck++;
+            continue;
+        }
+        LevelRun r = co_await scripts::PlayCurrentLevel(world, s);
+        row.runs++;
+        row.completed += r.result == "completed";
+        row.stuck += r.result == "stuck";
+        row.escapes += r.wallEscapes;
+        row.perfect += r.result == "completed" && r.filled >= r.perfect;
+        row.minFilled = row.runs == 1 ? r.filled : std::min(row.minFilled, r.filled);
+        row.maxFilled = std::max(row.maxFilled, r.filled);
+        row.filled += r.filled;
+        row.stars[std::clamp(r.stars, 0, 3)]++;
+        row.sim += r.simSeconds;
+    }
+    row.violations = checks->Total() - violationsBefore;
+    co_return row;
+}
+
+Script<int> CheckOne(engine::World& world, Options o, CheckPick pick, TemplateCheck* into) {
+    BotSettings s;
+    if (auto style = ParseBotStyle(o.bot); style && *style != BotStyle::Mixed) s.style = *style;
+    s.seed = o.seed;
+    const int runs = o.runs > 0 ? o.runs : 5;
+    if (!co_await scripts::WaitForLevelReady(1200)) {
+        engine::Log::Error("check-levels: no playable level (stage ", world.CurrentStage(), ")");
+        co_return 1;
+    }
+    *into = co_await CheckTemplate(world, std::move(pick), runs, o.seed, s);
+    co_return 0;
+}
+
+Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, BotSettings s) {
+    PlayChecks::Install(world, out);
     if (auto style = ParseBotStyle(o.bot); style && *style != BotStyle::Mixed) s.style = *style;
     s.seed = o.seed;
     if (!co_await scripts::WaitForLevelReady(1200)) {
@@ -61,74 +191,17 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
         int CurrentLevel, GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
     } const before{gm->CurrentLevel, gm->GemCounter, gm->BestScore, gm->LeaderBoardScore, gm->LastLeaderBoardScore};
 
-    ABTestVariables* ab = ABTestVariables::instance();
-    const bool withBoss = ab && ab->WithBossLevels();
-    const int bossLevel = withBoss ? (ab->BossLevelEveryFive() ? 6 : 11) : 1;
-    const std::set<std::string> shipped = ShippedLists(ABTestFlags{});
     const int runs = o.runs > 0 ? o.runs : 5;
-
-    std::vector<Row> rows;
     const LevelLibrary& lib = LevelLibrary::Get();
-    for (const std::string& listName : LevelLibrary::ListNames()) {
-        const auto& list = lib.List(listName);
-        for (size_t ti = 0; ti < list.size(); ++ti) {
-            const LevelTemplate* t = list[ti];
-            Row row;
-            row.list = listName;
-            row.name = t->name;
-            row.shipped = shipped.count(listName) > 0;
-            const bool boss = listName == "BossLevelTemplates";
-            for (int run = 0; run < runs; ++run) {
-                LevelManager::TemplateList one{t};
-                lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
-                lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
-                world.GetRandom().Seed(o.seed + 7919u * static_cast<uint32_t>(run) +
-                                       104729u * static_cast<uint32_t>(ti + 1));
-                gm->CurrentLevel = boss ? bossLevel : 1;
-                gm->Reset();
-                if (!co_await scripts::WaitForLevelReady(120)) {
-                    engine::Log::Error("check-levels: ", t->name, " did not build");
-                    row.runs++;
-                    row.stuck++;
-                    continue;
-                }
-                LevelRun r = co_await scripts::PlayCurrentLevel(world, s);
-                row.runs++;
-                row.completed += r.result == "completed";
-                row.stuck += r.result == "stuck";
-                row.escapes += r.wallEscapes;
-                row.perfect += r.result == "completed" && r.filled >= r.perfect;
-                row.minFilled = row.runs == 1 ? r.filled : std::min(row.minFilled, r.filled);
-                row.maxFilled = std::max(row.maxFilled, r.filled);
-                row.filled += r.filled;
-                row.stars += r.stars;
-                row.sim += r.simSeconds;
-            }
-            rows.push_back(row);
-        }
+    std::string error;
+    const std::vector<CheckPick> picks = PicksOf(lib, o.only, error);
+    if (!error.empty()) {
+        std::fprintf(out, "check-levels: %s\n", error.c_str());
+        co_return 2;
     }
-
-    std::fprintf(out, "%-38s %-14s %5s %9s %8s %11s %7s %7s %10s %10s %6s %8s\n", "list", "template", "runs",
-                 "complete", "perfect", "mean_filled", "min", "max", "mean_stars", "mean_sim_s", "stuck", "escapes");
-    bool ok = true;
-    int neverCompleted = 0, stuckRuns = 0, escapes = 0;
-    for (const Row& r : rows) {
-        double n = r.runs > 0 ? r.runs : 1;
-        std::fprintf(out, "%-38s %-14s %5d %8.0f%% %7.0f%% %11.1f %7d %7d %10.2f %10.1f %6d %8d%s\n", r.list.c_str(),
-                     r.name.c_str(), r.runs, 100.0 * r.completed / n, 100.0 * r.perfect / n, r.filled / n, r.minFilled,
-                     r.maxFilled, r.stars / n, r.sim / n, r.stuck, r.escapes,
-                     r.shipped && r.completed == 0 ? "  NEVER COMPLETED" : "");
-        if (r.shipped && r.completed == 0) ++neverCompleted;
-        stuckRuns += r.stuck;
-        escapes += r.escapes;
-    }
-    const int violations = checks->Total() - violationsBefore;
-    ok = neverCompleted == 0 && stuckRuns == 0 && escapes == 0 && violations == 0;
-    std::fprintf(out,
-                 "check-levels: templates=%zu runs=%d never_completed=%d stuck=%d wall_escapes=%d violations=%d "
-                 "result=%s\n",
-                 rows.size(), runs, neverCompleted, stuckRuns, escapes, violations, ok ? "ok" : "FAILED");
-    std::fflush(out);
+    std::vector<TemplateCheck> rows;
+    for (const CheckPick& pick : picks) rows.push_back(co_await CheckTemplate(world, pick, runs, o.seed, s));
+    const int rc = PrintCheckTable(rows, runs, out);
 
     // Leave the player's progress and the level lists as they were.
     gm->CurrentLevel = before.CurrentLevel;
@@ -139,7 +212,7 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     gm->SaveData(gm->CurrentLevel);
     lm->UseLibrary(lib);
     gm->Reset();
-    co_return ok ? 0 : 1;
+    co_return rc;
 }
 
 } // namespace scripts
@@ -147,6 +220,85 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
 int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotSettings s) {
     std::function<void(engine::World&)> frame = s.frame;
     return RunScript(world, scripts::RunLevelChecker(world, o, out, std::move(s)), frame);
+}
+
+int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
+                        const std::function<TemplateCheck(const CheckPick&)>& check, std::FILE* out) {
+    jobs = std::max(1, jobs);
+    struct Child {
+        size_t pick;
+        int fd;
+        std::string text;
+    };
+    std::map<pid_t, Child> running;
+    std::vector<TemplateCheck> rows(picks.size());
+    std::vector<bool> got(picks.size(), false);
+    size_t next = 0;
+    auto failed = [&](size_t i, const char* why) {
+        engine::Log::Error("check-levels: ", picks[i].name, ": ", why);
+        rows[i] = TemplateCheck{};
+        rows[i].list = picks[i].list;
+        rows[i].name = picks[i].name;
+        rows[i].runs = rows[i].stuck = runs;  // counts as failed, so the exit code says so
+        got[i] = true;
+    };
+    std::fflush(nullptr);  // a child must not write the parent's buffered output again
+    while (next < picks.size() || !running.empty()) {
+        while (next < picks.size() && static_cast<int>(running.size()) < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) {
+                failed(next++, "no pipe");
+                continue;
+            }
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                const std::string line = EncodeCheck(check(picks[next])) + "\n";
+                size_t at = 0;
+                while (at < line.size()) {
+                    ssize_t w = write(fds[1], line.data() + at, line.size() - at);
+                    if (w <= 0 && errno != EINTR) break;
+                    if (w > 0) at += static_cast<size_t>(w);
+                }
+                std::fflush(nullptr);
+                _exit(0);  // no destructors: the parent's world, storage and lock are not the child's
+            }
+            close(fds[1]);
+            if (pid < 0) {
+                close(fds[0]);
+                failed(next++, "no process");
+                continue;
+            }
+            running[pid] = Child{next++, fds[0], {}};
+        }
+        // The lines are short, so reading a child's pipe to its end before waiting never blocks it.
+        const pid_t pid = wait(nullptr);
+        if (pid < 0) break;
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        Child c = std::move(it->second);
+        running.erase(it);
+        char buf[512];
+        for (ssize_t n; (n = read(c.fd, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            c.text.append(buf, static_cast<size_t>(n));
+        }
+        close(c.fd);
+        TemplateCheck row;
+        if (!c.text.empty() && c.text.back() == '\n') c.text.pop_back();
+        if (DecodeCheck(c.text, row)) {
+            rows[c.pick] = row;
+            got[c.pick] = true;
+        } else {
+            failed(c.pick, "its process ended without a result");
+        }
+    }
+    for (size_t i = 0; i < picks.size(); ++i)
+        if (!got[i]) failed(i, "not checked");
+    return PrintCheckTable(rows, runs, out);
 }
 
 } // namespace app

@@ -3,6 +3,9 @@
 // run gets stuck, or a ball leaves a maze through a wall.
 #pragma once
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/options.h"
@@ -10,14 +13,57 @@
 namespace engine {
 class World;
 }
+class LevelLibrary;
 
 namespace app {
 
-// --check-levels [--runs K]: `world` set up as for RunAutoplay. Returns 0 when every check
-// holds, 1 otherwise. Restores the stored progress keys the runs touch.
+// One template of one list. Its index in the list picks the seeds of its runs, so a template
+// plays the same runs whether it is checked alone, with --only or among all.
+struct CheckPick {
+    std::string list, name;
+    int index = 0;
+};
+
+// What the runs of one template gave.
+struct TemplateCheck {
+    std::string list, name;
+    bool shipped = false;
+    int runs = 0, completed = 0, perfect = 0, stuck = 0, escapes = 0, violations = 0;
+    int minFilled = 0, maxFilled = 0;  // the spread tells a designer where to set the targets
+    double filled = 0, sim = 0;        // sums over the runs
+    int stars[4] = {0, 0, 0, 0};       // runs that ended with 0..3 stars
+};
+
+// Every template of every list in the index's order; `only` (names) keeps those templates, in
+// every list that holds them. An unknown name in `only` is an error.
+std::vector<CheckPick> PicksOf(const LevelLibrary& library, const std::vector<std::string>& only,
+                               std::string& error);
+
+// The table, one row a template, then the summary line; returns the exit code (0: every check holds).
+int PrintCheckTable(const std::vector<TemplateCheck>& rows, int runs, std::FILE* out);
+
+// One line of text for the pipe between a checking process and the one printing the table.
+std::string EncodeCheck(const TemplateCheck& c);
+bool DecodeCheck(const std::string& line, TemplateCheck& c);
+
+// --check-levels [--runs K] [--only NAMES] in `world` (set up as for RunAutoplay), one template
+// after the other. Returns 0 when every check holds, 1 otherwise. Restores the stored progress
+// keys the runs touch.
 int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out = stdout, BotSettings s = {});
 namespace scripts {
 Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, BotSettings s);
+// The runs of one template; the world's level must be ready to play.
+Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int runs, uint32_t seed, BotSettings s);
+// One pick in a world just made, as --check-levels plays it; the result goes to `into`.
+Script<int> CheckOne(engine::World& world, Options o, CheckPick pick, TemplateCheck* into);
 }
+
+// --check-levels --jobs N: every pick in a process of its own (N at a time), each with a fresh
+// world made by `check`, so a template's result depends on neither N nor the other templates.
+// Prints the table in the picks' order and returns its exit code.
+int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
+                        const std::function<TemplateCheck(const CheckPick&)>& check, std::FILE* out = stdout);
+// The machine's cores (at least 1).
+int DefaultJobs();
 
 } // namespace app

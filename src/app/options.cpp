@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -24,7 +25,9 @@ std::string UsageText() {
     return "usage: ballmaze [--headless] [--seed N] [--data-dir DIR] [--platform other|android|ios]\n"
            "                [--window WxH] [--frames N] [--stage NAME]\n"
            "                [--autoplay] [--levels N] [--start-level N]\n"
-           "                [--check-levels [--runs K]] [--bot calm|fast|jitter|mixed]\n"
+           "                [--check-levels [--runs K] [--jobs N] [--only NAME[,NAME]]]\n"
+           "                [--bot calm|fast|jitter|mixed]\n"
+           "                [--level-sheet FILE.png [--list NAME]] [--watch-levels]\n"
            "                [--record FILE] [--replay FILE]\n"
            "                [--screenshot FILE.png] [--screen NAME]\n"
            "                [--lang zh|en] [--verbose] [--help] [--version]\n";
@@ -54,11 +57,16 @@ std::string HelpText() {
            "Checks:\n"
            "  --check-levels        play every level template; exit 1 when one is never completed\n"
            "  --runs K              runs of each template for --check-levels (default 5)\n"
+           "  --jobs N              templates checked at once, each in a process (default: cores)\n"
+           "  --only NAME[,NAME]    check only these templates\n"
+           "  --watch-levels        windowed: reload the templates folder when a file changes\n"
            "\n"
            "Pictures:\n"
            "  --screenshot FILE.png render frames in a window and write the last to FILE.png\n"
            "  --screen NAME         what to shoot: main, play, complete, fail, shop, settings, nogems,\n"
            "                        userinfo or demo\n"
+           "  --level-sheet FILE.png  draw every template of a list in a grid with its name\n"
+           "  --list NAME           the list for --level-sheet (default LevelMixedTemplates)\n"
            "\n"
            "Data and output:\n"
            "  --data-dir DIR        progress and ballmaze.log here (default $XDG_DATA_HOME/ballmaze)\n"
@@ -90,7 +98,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options& o = r.options;
     std::string optionAsValue;  // the option that stood where a value should have
     std::string current;
-    bool levelsGiven = false, runsGiven = false, botGiven = false;
+    bool levelsGiven = false, runsGiven = false, botGiven = false, jobsGiven = false, listGiven = false;
     auto fail = [&](const std::string& msg) {
         r.error = optionAsValue.empty() ? msg : current + " needs a value, but the next argument is the option " + optionAsValue;
         return r;
@@ -112,6 +120,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--check-levels") o.checkLevels = true;
+        else if (a == "--watch-levels") o.watchLevels = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--version") o.version = true;
@@ -151,6 +160,26 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(v) || !ParseInt(v, 1, 10000, n)) return fail("--runs needs a positive number");
             o.runs = static_cast<int>(n);
             runsGiven = true;
+        } else if (a == "--jobs") {
+            if (!value(v) || !ParseInt(v, 1, 1024, n)) return fail("--jobs needs a number from 1 to 1024");
+            o.jobs = static_cast<int>(n);
+            jobsGiven = true;
+        } else if (a == "--only") {
+            if (!value(v)) return fail("--only needs template names, e.g. level_03,boss_01");
+            o.only.clear();
+            for (size_t at = 0; at <= v.size();) {
+                size_t comma = std::min(v.find(',', at), v.size());
+                if (comma == at) return fail("--only needs template names separated by single commas");
+                o.only.push_back(v.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else if (a == "--level-sheet") {
+            if (!value(v) || v.empty()) return fail("--level-sheet needs a file name");
+            o.levelSheet = v;
+        } else if (a == "--list") {
+            if (!value(v) || v.empty()) return fail("--list needs a list name, e.g. BossLevelTemplates");
+            o.sheetList = v;
+            listGiven = true;
         } else if (a == "--bot") {
             if (!value(v) || (v != "calm" && v != "fast" && v != "jitter" && v != "mixed"))
                 return fail("--bot must be calm, fast, jitter or mixed");
@@ -191,6 +220,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!o.replay.empty() && (o.autoplay || o.checkLevels || !o.record.empty()))
         return fail("--replay plays a recorded run and cannot be combined with --autoplay, --check-levels or --record");
     if (!o.screenshot.empty() && o.headless) return fail("--screenshot renders a window and cannot run with --headless");
+    if ((jobsGiven || !o.only.empty()) && !o.checkLevels) return fail("--jobs and --only go with --check-levels");
+    if (listGiven && o.levelSheet.empty()) return fail("--list names the list of --level-sheet; add --level-sheet FILE.png");
+    if (!o.levelSheet.empty() && (o.headless || o.checkLevels || o.autoplay || !o.replay.empty() || !o.screenshot.empty()))
+        return fail("--level-sheet draws in a window of its own and cannot be combined with --headless, "
+                    "--check-levels, --autoplay, --replay or --screenshot");
+    if (o.watchLevels && (o.headless || o.checkLevels || o.autoplay || !o.replay.empty() || !o.levelSheet.empty()))
+        return fail("--watch-levels reloads the levels of windowed play and cannot be combined with --headless, "
+                    "--check-levels, --autoplay, --replay or --level-sheet");
     if (o.checkLevels) o.headless = true;  // the checker only ever runs on the simulated clock
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
     return r;

@@ -22,6 +22,11 @@ struct Options {
     int startLevel = -1;
     bool checkLevels = false;
     int runs = 5;
+    int jobs = 0;                   // --check-levels processes at once; 0: the machine's cores
+    std::vector<std::string> only;  // --check-levels of these templates alone
+    std::string levelSheet;         // a PNG of every template of `sheetList`
+    std::string sheetList = "LevelMixedTemplates";
+    bool watchLevels = false;       // reload BALLMAZE_LEVELS_DIR's templates when they change
     std::string bot = "calm";  // calm, fast, jitter or mixed
     std::string record;        // write the run's input stream here
     std::string replay;        // play a recorded input stream back

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/autoplay.h"
 #include "app/data_dir_lock.h"
@@ -13,8 +14,10 @@
 #include "app/frame_driver.h"
 #include "app/host_overlay.h"
 #include "app/level_checker.h"
+#include "app/level_sheet.h"
 #include "app/options.h"
 #include "app/level_watch.h"
+#include "app/levels_reload.h"
 #include "app/play_checks.h"
 #include "app/replay.h"
 #include "app/screen_states.h"
@@ -64,6 +67,69 @@ engine::Node* BuildFpsOverlay(engine::World& world) {
     return n;
 }
 
+// Everything a game world needs before its first stage loads: the game's own run and each
+// process of a parallel level check.
+void BootWorld(engine::World& world, const Options& o, LevelLibrary levels, engine::Storage& storage,
+               engine::Window* window, std::optional<int64_t> tickStartMs) {
+    // The world owns the game's services: its levels, its progress store, its generator.
+    LevelLibrary::Install(world, std::move(levels));
+    GameStorage::Install(world, &storage);
+    if (Language l; lang::Parse(o.lang, l)) lang::Override(world, l);
+    world.GetRandom().Seed(o.seed);
+    // The simulated clock starts every run the same: the seed gives each its own tick count.
+    if (o.headless) world.GetTime().tickStartMs = HeadlessTickStart(o.seed);
+    if (tickStartMs) world.GetTime().tickStartMs = *tickStartMs;
+    EngineSetup setup;
+    setup.headless = o.headless;
+    setup.window = window;
+    setup.platform = o.platform;
+    AddEngineSystems(world, setup);
+    if (o.platform == "android") {
+        SimulatedAndroidHost* sim = SimulatedAndroidHost::Install(world);
+        if (!o.headless) BuildHostOverlay(world, sim);
+    }
+    RegisterStages(world);
+    // Every headless run checks the game's counting and ending rules after each physics step.
+    if (o.headless) PlayChecks::Install(world, stdout);
+}
+
+// --check-levels: every template in a process of its own with a fresh world and a copy of the
+// stored keys in memory, so the player's progress is never written and a template's result is
+// the same whatever else is checked and however many run at once.
+int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Storage& storage) {
+    std::string error;
+    const std::vector<CheckPick> picks = PicksOf(levels, o.only, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
+        return 2;
+    }
+    const auto keys = KeysOf(storage.Keys());
+    const int runs = o.runs > 0 ? o.runs : 5;
+    auto check = [&](const CheckPick& pick) {
+        // Runs in the child: `levels` is its own copy of the parent's.
+        engine::Storage own;
+        own.OpenInMemory();
+        RestoreKeys(keys, own.Keys());
+        TemplateCheck result;
+        {
+            engine::World world;
+            BootWorld(world, o, std::move(levels), own, nullptr, {});
+            world.LoadStageNow(o.stage);
+            FrameDriverSettings ds;
+            ds.clock = FrameDriverSettings::Clock::Headless;
+            FrameDriver driver(world, ds, ScriptFeed(scripts::CheckOne(world, o, pick, &result)));
+            RunDesktop(driver);
+        }
+        if (result.runs == 0) {  // no level to play: every run failed
+            result.list = pick.list;
+            result.name = pick.name;
+            result.runs = result.stuck = runs;
+        }
+        return result;
+    };
+    return RunLevelCheckerJobs(picks, o.jobs > 0 ? o.jobs : DefaultJobs(), runs, check, stdout);
+}
+
 // Every mode is a feed of the one frame driver; the desktop loop steps it to the end.
 int RunMode(engine::World& world, engine::Window* window, const Options& o, const Replay& replay) {
     using DriverClock = FrameDriverSettings::Clock;
@@ -77,10 +143,9 @@ int RunMode(engine::World& world, engine::Window* window, const Options& o, cons
     if (!o.replay.empty()) {
         ds.sizeFromWindow = false;  // the recording's sizes
         feed = ReplayFeed(world, replay, stdout);
-    } else if (o.checkLevels) {
-        ds.window = nullptr;  // the checker never draws, even with a window open
-        ds.clock = DriverClock::Headless;
-        feed = ScriptFeed(scripts::RunLevelChecker(world, o, stdout, {}));
+    } else if (!o.levelSheet.empty()) {
+        ds.clock = DriverClock::Fixed;  // the same pictures on any machine
+        feed = ScriptFeed(scripts::LevelSheet(world, window, o, stdout));
     } else if (o.autoplay) {
         // Windowed, every bot frame is drawn, so a person can watch it play; with --screenshot,
         // frame N of the run (default 120) is also written to the file.
@@ -136,8 +201,14 @@ int Run(int argc, char** argv) {
     std::string levelError;
     LevelLibrary levels;
     if (!levels.LoadFrom(levelsDir, &levelError)) {
-        std::fprintf(stderr, "ballmaze: bad level data: %s\n", levelError.c_str());
-        return 2;
+        // While levels are watched a broken folder is shown, not fatal: play starts on the
+        // shipped set until the files load.
+        if (!o.watchLevels || !levels.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels")) {
+            std::fprintf(stderr, "ballmaze: bad level data: %s\n", levelError.c_str());
+            return 2;
+        }
+    } else {
+        levelError.clear();
     }
     // A replay starts from the progress its recording started from, in a store of its own: the
     // player's own progress is never touched by it.
@@ -190,6 +261,7 @@ int Run(int argc, char** argv) {
     engine::Storage storage;
     storage.Open(o.dataDir + "/progress.db");
     if (!o.replay.empty()) RestoreKeys(replay.start.keys, storage.Keys());
+    if (o.checkLevels) return CheckLevelsInProcesses(o, levels, storage);
     // Play from a chosen level; the game stores it with its next save.
     if (o.startLevel > 0) storage.Keys().SetInt("current_level", o.startLevel);
     if (o.screen == "demo") o.stage = "Demo";
@@ -211,26 +283,8 @@ int Run(int argc, char** argv) {
     int rc = 0;
     {
         engine::World world;
-        // The world owns the game's services: its levels, its progress store, its generator.
-        LevelLibrary::Install(world, std::move(levels));
-        GameStorage::Install(world, &storage);
-        if (Language l; lang::Parse(o.lang, l)) lang::Override(world, l);
-        world.GetRandom().Seed(o.seed);
-        // The simulated clock starts every run the same: the seed gives each its own tick count.
-        if (o.headless) world.GetTime().tickStartMs = HeadlessTickStart(o.seed);
-        if (!o.replay.empty()) world.GetTime().tickStartMs = replay.start.tickStartMs;
-        EngineSetup setup;
-        setup.headless = o.headless;
-        setup.window = window.get();
-        setup.platform = o.platform;
-        AddEngineSystems(world, setup);
-        if (o.platform == "android") {
-            SimulatedAndroidHost* sim = SimulatedAndroidHost::Install(world);
-            if (!o.headless) BuildHostOverlay(world, sim);
-        }
-        RegisterStages(world);
-        // Every headless run checks the game's counting and ending rules after each physics step.
-        if (o.headless) PlayChecks::Install(world, stdout);
+        BootWorld(world, o, std::move(levels), storage, window.get(),
+                  o.replay.empty() ? std::optional<int64_t>() : replay.start.tickStartMs);
         if (!o.record.empty()) {
             ReplayStart start;
             start.version = BALLMAZE_VERSION;
@@ -249,6 +303,10 @@ int Run(int argc, char** argv) {
                     std::printf("%s\n", FormatLevelLine(r).c_str());
                     std::fflush(stdout);
                 });
+        }
+        if (o.watchLevels) {
+            LevelsReload* reload = LevelsReload::Install(world, levelsDir);
+            if (!levelError.empty()) reload->Refuse(world, levelError);
         }
         if (rc != 0) {
         } else if (!world.HasStage(o.stage)) {

@@ -110,3 +110,37 @@ TEST(Options, LangTakesZhOrEnAndDefaultsToTheStoredChoice) {
         EXPECT_NE(ParseOptions(bad).error.find("--lang"), std::string::npos) << bad.back();
     EXPECT_NE(app::UsageText().find("--lang zh|en"), std::string::npos);
 }
+
+TEST(Options, LevelToolsTakeTheirValuesAndRefuseModesThatWouldIgnoreThem) {
+    auto c = ParseOptions({"--check-levels", "--jobs", "3", "--only", "level_03,boss_01"});
+    ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.options.jobs, 3);
+    EXPECT_EQ(c.options.only, (std::vector<std::string>{"level_03", "boss_01"}));
+    EXPECT_EQ(ParseOptions({"--check-levels"}).options.jobs, 0) << "0: as many as the machine has cores";
+    auto s = ParseOptions({"--level-sheet", "s.png", "--list", "BossLevelTemplates"});
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.options.levelSheet, "s.png");
+    EXPECT_EQ(s.options.sheetList, "BossLevelTemplates");
+    EXPECT_TRUE(ParseOptions({"--watch-levels"}).options.watchLevels);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // part of it
+    };
+    const Case cases[] = {
+        {{"--check-levels", "--jobs", "0"}, "--jobs needs a number"},
+        {{"--headless", "--jobs", "2"}, "go with --check-levels"},
+        {{"--only", "level_01"}, "go with --check-levels"},
+        {{"--check-levels", "--only", "a,,b"}, "single commas"},
+        {{"--check-levels", "--only", "a,"}, "single commas"},
+        {{"--list", "LevelTemplates"}, "add --level-sheet"},
+        {{"--level-sheet", "s.png", "--headless"}, "--level-sheet draws in a window"},
+        {{"--level-sheet", "s.png", "--check-levels"}, "--level-sheet draws in a window"},
+        {{"--watch-levels", "--headless"}, "--watch-levels reloads"},
+        {{"--watch-levels", "--autoplay"}, "--watch-levels reloads"},
+    };
+    for (const Case& k : cases) {
+        const std::string error = ParseOptions(k.args).error;
+        EXPECT_NE(error.find(k.message), std::string::npos) << k.args[0] << " " << k.args.back() << ": " << error;
+    }
+}

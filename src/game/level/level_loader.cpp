@@ -432,6 +432,13 @@ void LevelLibrary::Install(engine::World& world, LevelLibrary library) {
     world.Context().Get<LibrarySlot>().library = std::move(library);
 }
 
+LevelLibrary LevelLibrary::Replace(engine::World& world, LevelLibrary library) {
+    std::optional<LevelLibrary>& slot = world.Context().Get<LibrarySlot>().library;
+    LevelLibrary old = slot ? std::move(*slot) : LevelLibrary{};
+    slot = std::move(library);
+    return old;
+}
+
 bool LevelLibrary::LoadFrom(const std::string& dir, std::string* error) {
     LevelLoadError e;
     bool ok = LoadFrom(dir, e);

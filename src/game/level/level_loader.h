@@ -36,6 +36,9 @@ public:
     static const LevelLibrary& Get();
     // Gives the world this library (the app's, read from BALLMAZE_LEVELS_DIR or the assets).
     static void Install(engine::World& world, LevelLibrary library);
+    // Installs `library` and hands back the one it replaces (empty if none), so that templates a
+    // level still points to outlive the swap for as long as the caller keeps it (reloading).
+    static LevelLibrary Replace(engine::World& world, LevelLibrary library);
 
     // Loads index.json and every template it names from `dir`; replaces what was loaded before
     // only on success. On failure `error` (if given) receives the message.

@@ -1,0 +1,215 @@
+// The designer's level tools: the parallel checker and --only from the command line, and the
+// reload of a watched levels folder in a running game.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <nlohmann/json.hpp>
+#include <fstream>
+
+#include "app/levels_reload.h"
+#include "engine/ui/text.h"
+#include "flow/flow_fixture.h"
+#include "game/level/level_builder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TempDir(const std::string& name) {
+    std::string dir = std::string(BALLMAZE_TEST_TMP) + "/level-tools-" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Runs the game; the output (stdout only unless told) and the exit code.
+std::string RunGame(const std::string& args, int& rc, const std::string& env = "") {
+    std::string cmd = env + (env.empty() ? "" : " ") + std::string(BALLMAZE_BIN) + " " + args;
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// The table's rows and summary, without log lines.
+std::vector<std::string> TableLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream s(out);
+    for (std::string l; std::getline(s, l);)
+        if (!l.empty() && l[0] != '[') lines.push_back(l);
+    return lines;
+}
+
+TEST(LevelTools, ParallelCheckGivesTheTableOfOneProcessAndOnlyPicksTemplates) {
+    const std::string dir = TempDir("jobs");
+    const std::string args = "--check-levels --runs 2 --only level_12,boss_02,start_03 --data-dir " + dir;
+    int rc1 = -1, rc3 = -1;
+    const std::vector<std::string> one = TableLines(RunGame(args + " --jobs 1 2>/dev/null", rc1));
+    const std::vector<std::string> three = TableLines(RunGame(args + " --jobs 3 2>/dev/null", rc3));
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one, three) << "a template's runs do not depend on how many are checked at once";
+    EXPECT_EQ(rc1, rc3);
+    EXPECT_EQ(rc1 == 0, one.back().find("result=ok") != std::string::npos) << one.back();
+    // Header, one row per list that holds a picked template, the summary.
+    int rows = 0;
+    for (const std::string& l : one) {
+        if (l.rfind("list ", 0) == 0 || l.rfind("check-levels:", 0) == 0) continue;
+        ++rows;
+        EXPECT_TRUE(l.find(" level_12 ") != l.npos || l.find(" boss_02 ") != l.npos || l.find(" start_03 ") != l.npos)
+            << l;
+    }
+    EXPECT_GE(rows, 3);
+    EXPECT_NE(one.front().find("stars_0/1/2/3"), std::string::npos) << one.front();
+    EXPECT_NE(one.back().find("templates=" + std::to_string(rows) + " runs=2 "), std::string::npos) << one.back();
+
+    // Checked alone, a template plays the very runs it plays among others.
+    int rcAlone = -1;
+    const std::vector<std::string> alone =
+        TableLines(RunGame("--check-levels --runs 2 --only boss_02 --data-dir " + dir + " 2>/dev/null", rcAlone));
+    ASSERT_EQ(alone.size(), 3u);
+    bool same = false;
+    for (const std::string& l : one) same |= l == alone[1];
+    EXPECT_TRUE(same) << alone[1];
+}
+
+TEST(LevelTools, OnlyWithAnUnknownNameStopsBeforeChecking) {
+    int rc = -1;
+    const std::string out =
+        RunGame("--check-levels --only level_12,nope_99 --data-dir " + TempDir("unknown") + " 2>&1", rc);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(out.find("nope_99"), std::string::npos) << out;
+    EXPECT_EQ(out.find("check-levels: templates="), std::string::npos) << out;
+}
+
+} // namespace
+
+namespace {
+
+std::string SourceName(GameRun& run) {
+    auto* layout = run.level()->GetNode()->GetComponent<LevelLayout>();
+    return layout && layout->source ? layout->source->name : "";
+}
+
+// Writes a file and moves its time on, so the change is seen however coarse the clock.
+void Write(const std::string& path, const std::string& text, int tick) {
+    std::ofstream(path, std::ios::trunc) << text;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(tick));
+}
+
+TEST(LevelTools, WatchedFolderRebuildsTheLevelFromAnEditAndShowsABrokenFileWithoutStopping) {
+    namespace fs = std::filesystem;
+    const std::string dir = TempDir("watch") + "/levels";
+    fs::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir, fs::copy_options::recursive);
+    GameRun run(TempDir("watch-data") + "/progress.db", false);
+    run.Seconds(1);
+    ASSERT_NE(run.level(), nullptr);
+    const std::string name = SourceName(run);
+    const std::string file = dir + "/" + name + ".json";
+    ASSERT_TRUE(fs::exists(file)) << name;
+    const int completeBefore = run.level()->CompleteAmount;
+
+    app::LevelsReload* reload = app::LevelsReload::Install(run.world, dir, 0.25);
+    EXPECT_FALSE(reload->CheckNow(run.world)) << "nothing changed yet";
+
+    nlohmann::json j;
+    std::ifstream(file) >> j;
+    const std::string good = j.dump(2);
+    const int complete = j["CompleteAmount"].get<int>() * 2;
+    j["CompleteAmount"] = complete;
+    j["PerfectAmount"] = complete * 2;
+    Write(file, j.dump(2), 1);
+    run.Seconds(0.5);  // the watch's own poll sees it
+    EXPECT_EQ(reload->Reloads(), 1);
+    EXPECT_EQ(reload->Error(), "");
+    ASSERT_NE(run.level(), nullptr);
+    EXPECT_EQ(SourceName(run), name) << "the same level is built again";
+    ASSERT_NE(LevelLibrary::Get().Find(name), nullptr);
+    EXPECT_EQ(LevelLibrary::Get().Find(name)->CompleteAmount, complete) << "the library is the folder's now";
+    EXPECT_EQ(run.level()->GetNode()->GetComponent<LevelLayout>()->source, LevelLibrary::Get().Find(name));
+    EXPECT_GT(run.level()->CompleteAmount, completeBefore) << "the level on screen has the edited target";
+
+    // A broken file: the message names it, is on screen, and the game keeps playing the last good set.
+    Write(file, "{\"StartBallsAmount\": 3,", 2);
+    EXPECT_TRUE(reload->CheckNow(run.world));
+    EXPECT_NE(reload->Error().find(name + ".json"), std::string::npos) << reload->Error();
+    ASSERT_NE(reload->ErrorText(), nullptr);
+    EXPECT_TRUE(reload->ErrorText()->GetNode()->ActiveInTree());
+    EXPECT_NE(reload->ErrorText()->GetText().find(reload->Error()), std::string::npos);
+    run.Seconds(1);
+    ASSERT_NE(run.level(), nullptr);
+    EXPECT_EQ(LevelLibrary::Get().Find(name)->CompleteAmount, complete);
+    EXPECT_EQ(reload->Reloads(), 1);
+
+    // Fixed again: reloaded, the message goes.
+    Write(file, good, 3);
+    EXPECT_TRUE(reload->CheckNow(run.world));
+    EXPECT_EQ(reload->Error(), "");
+    EXPECT_EQ(reload->Reloads(), 2);
+    EXPECT_FALSE(reload->ErrorText()->GetNode()->ActiveInTree());
+    run.Seconds(0.5);
+    ASSERT_NE(run.level(), nullptr);
+    EXPECT_EQ(run.level()->CompleteAmount, completeBefore);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LevelTools, SheetHoldsOneDistinctPictureForEveryTemplateOfTheList) {
+    const std::string dir = TempDir("sheet");
+    const std::string png = dir + "/boss.png";
+    int rc = -1;
+    const std::string out = RunGame("--level-sheet " + png + " --list BossLevelTemplates --window 540x960 --data-dir " +
+                                        dir + " 2>&1",
+                                    rc, "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+    if (rc != 0 && out.find("cannot open a window") != std::string::npos) GTEST_SKIP() << "no GL context here";
+    ASSERT_EQ(rc, 0) << out;
+    SDL_Surface* raw = IMG_Load(png.c_str());
+    ASSERT_NE(raw, nullptr) << IMG_GetError();
+    SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(raw);
+    ASSERT_NE(img, nullptr);
+    // Six cells of 270 x 480 (the window's aspect) a row, 6 pixels apart.
+    const int cellW = 270, cellH = 480, gap = 6;
+    LevelLibrary shipped;
+    ASSERT_TRUE(shipped.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels"));
+    const int bosses = static_cast<int>(shipped.List("BossLevelTemplates").size());
+    ASSERT_EQ(img->w, 6 * cellW + 7 * gap);
+    ASSERT_EQ(img->h, ((bosses + 5) / 6) * (cellH + gap) + gap);
+    auto px = [&](int cell, int x, int y) {
+        return static_cast<const uint8_t*>(img->pixels) + (gap + (cell / 6) * (cellH + gap) + y) * img->pitch +
+               (gap + (cell % 6) * (cellW + gap) + x) * 4;
+    };
+    // How far two cells' pictures are apart (mean of |difference| over the channels); -1: the
+    // sheet's empty grey.
+    auto apart = [&](int a, int b) {
+        double sum = 0;
+        for (int y = 0; y < cellH; y += 2)
+            for (int x = 0; x < cellW; x += 2)
+                for (int c = 0; c < 3; ++c) sum += std::abs(px(a, x, y)[c] - (b < 0 ? 40 : px(b, x, y)[c]));
+        return sum / ((cellH / 2) * (cellW / 2) * 3);
+    };
+    for (int a = 0; a < bosses; ++a) {
+        for (int b = a + 1; b < bosses; ++b) EXPECT_GT(apart(a, b), 1.0) << "cells " << a << " and " << b << " alike";
+        EXPECT_GT(apart(a, -1), 20.0) << "cell " << a << " is drawn";
+    }
+    for (int e = bosses; e % 6 != 0; ++e) EXPECT_LT(apart(e, -1), 0.01) << "cells past the list stay empty";
+    SDL_FreeSurface(img);
+
+    const std::string bad = RunGame("--level-sheet " + dir + "/x.png --list NoSuchList --data-dir " + dir + " 2>&1", rc,
+                                    "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(rc, 2) << bad;
+    EXPECT_NE(bad.find("NoSuchList"), std::string::npos) << bad;
+}
+
+} // namespace
