@@ -1,6 +1,8 @@
 // The shipped level set as a whole: the lists hold the designed set, and two layout rules that
 // keep a level from hanging hold for every template (a chain that can never open holds its balls
-// for ever; a copy dropped onto the flat top of a bucket wall balances there for ever).
+// for ever; a copy dropped onto the flat top of a bucket wall balances there for ever). Cheap
+// structural rules on targets, grades and spacing too; the bot-measured targets are checked by
+// `--check-levels --runs 10`, too slow for here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +147,91 @@ TEST(ShippedLevelSet, CopiesNeverLandOnABucketWall) {
         }
     }
     EXPECT_GT(bars, 20);
+}
+
+// Axis-aligned bounds of a placed box (turned boxes by their corners), widened by a slide.
+struct Bounds {
+    float x0, y0, x1, y1;
+};
+Bounds BoundsOf(const PlacedBox& b, float slide = 0) {
+    const float a = glm::radians(b.angle), c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    const float hx = 0.5f * (b.size.x * c + b.size.y * s) + slide, hy = 0.5f * (b.size.x * s + b.size.y * c);
+    return {b.position.x - hx, b.position.y - hy, b.position.x + hx, b.position.y + hy};
+}
+float Gap(const Bounds& a, const Bounds& b) {
+    const float dx = std::max({a.x0 - b.x1, b.x0 - a.x1, 0.0f}), dy = std::max({a.y0 - b.y1, b.y0 - a.y1, 0.0f});
+    return std::hypot(dx, dy);
+}
+
+// A ball on the seam of two pieces is copied (or taken) by both. Even the biggest ball (0.24
+// across) clears both with a margin when they stand 0.48 apart, a sliding bar anywhere on its travel.
+TEST(ShippedLevelSet, BarsAndGatesStandTwoBallsApart) {
+    constexpr float kPieceGap = 0.48f;
+    int pairs = 0;
+    for (const auto& t : Shipped().All()) {
+        std::vector<std::pair<std::string, Bounds>> pieces;
+        for (size_t i = 0; i < t->multiplicators.size(); ++i) {
+            const auto& m = t->multiplicators[i];
+            pieces.emplace_back(m.label + " (multiplicator " + std::to_string(i) + ")",
+                                BoundsOf(m.box, m.isMoveX ? m.moveRange : 0));
+        }
+        for (size_t i = 0; i < t->divideGates.size(); ++i)
+            pieces.emplace_back("divide gate " + std::to_string(i), BoundsOf(t->divideGates[i].box));
+        for (size_t i = 0; i < t->subGates.size(); ++i)
+            pieces.emplace_back("sub gate " + std::to_string(i), BoundsOf(t->subGates[i].box));
+        for (size_t i = 0; i < pieces.size(); ++i)
+            for (size_t k = i + 1; k < pieces.size(); ++k, ++pairs)
+                EXPECT_GE(Gap(pieces[i].second, pieces[k].second), kPieceGap)
+                    << t->name << ": " << pieces[i].first << " and " << pieces[k].first;
+    }
+    EXPECT_GT(pairs, 20);
+}
+
+// The maze's balls are solved in the maze's own frame while inside its space: a piece reaching
+// into that circle would never be met by them.
+TEST(ShippedLevelSet, PiecesStayOutOfTheMazeSpace) {
+    for (const auto& t : Shipped().All()) {
+        std::vector<std::pair<std::string, Bounds>> pieces;
+        for (size_t i = 0; i < t->multiplicators.size(); ++i) {
+            const auto& m = t->multiplicators[i];
+            pieces.emplace_back("multiplicator " + std::to_string(i), BoundsOf(m.box, m.isMoveX ? m.moveRange : 0));
+        }
+        for (size_t i = 0; i < t->divideGates.size(); ++i)
+            pieces.emplace_back("divide gate " + std::to_string(i), BoundsOf(t->divideGates[i].box));
+        for (size_t i = 0; i < t->subGates.size(); ++i)
+            pieces.emplace_back("sub gate " + std::to_string(i), BoundsOf(t->subGates[i].box));
+        for (size_t i = 0; i < t->chains.size(); ++i)
+            pieces.emplace_back("chain " + std::to_string(i), BoundsOf(t->chains[i].box));
+        const engine::Vec2 p = t->maze.pivot;
+        for (const auto& [what, b] : pieces) {
+            const float nx = std::clamp(p.x, b.x0, b.x1), ny = std::clamp(p.y, b.y0, b.y1);
+            EXPECT_GT(std::hypot(nx - p.x, ny - p.y), t->maze.spaceRadius) << t->name << ": " << what;
+        }
+    }
+}
+
+// A level won without a single copy teaches nothing: with bars to cross, the target asks for more
+// balls than the start drops. (The first start level has no bar: it teaches the turn alone.)
+TEST(ShippedLevelSet, CompletingNeedsMoreThanTheStartBalls) {
+    for (const auto& t : Shipped().All()) {
+        if (t->multiplicators.empty()) continue;
+        EXPECT_GT(t->CompleteAmount, t->StartBallsAmount) << t->name;
+    }
+}
+
+// Every template carries its grade, and each list the generator draws regular levels from runs
+// gentle to hard: period 0 plays it in list order, so the first levels past the start are the
+// gentlest. (Later periods are reshuffled; the grades only decide which templates a list holds.)
+TEST(ShippedLevelSet, GradedAndOrderedGentleFirst) {
+    for (const auto& t : Shipped().All()) {
+        EXPECT_GE(t->grade, 1) << t->name << " has no grade";
+    }
+    for (const char* list : {"StartLevelTemplates", "StartLevelTemplatesWithoutObstacles", "LevelTemplates",
+                             "LevelMixedTemplates", "LevelTemplatesWithoutObstacles", "BossLevelTemplates"}) {
+        const auto& l = Shipped().List(list);
+        for (size_t i = 1; i < l.size(); ++i)
+            EXPECT_LE(l[i - 1]->grade, l[i]->grade) << list << ": " << l[i - 1]->name << " before " << l[i]->name;
+    }
 }
 
 } // namespace

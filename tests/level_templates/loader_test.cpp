@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"bucket with no room inside", [](json& j) { j["bucket"]["size"] = {0.6, 1}; }, "bucket.size[0]",
                    "no room inside"},
         BrokenCase{"counter missing", [](json& j) { j.erase("counter"); }, "counter", "missing required field"},
+        BrokenCase{"grade above the scale", [](json& j) { j["grade"] = 6; }, "grade", "between 1 and 5"},
+        BrokenCase{"grade zero", [](json& j) { j["grade"] = 0; }, "grade", "between 1 and 5"},
         BrokenCase{"finish space not an object", [](json& j) { j["finishSpace"] = 3; }, "finishSpace",
                    "expected an object"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return "case" + std::to_string(info.index); });
@@ -159,6 +161,11 @@ TEST(Loader, ValidTemplateKeepsItsValuesAndDefaults) {
     EXPECT_EQ(t.multiplicators[0].label, "x4");       // Value 3 turns one ball into four
     EXPECT_TRUE(t.HasObstacles());
     EXPECT_FALSE(t.outOfPlay.has_value());
+    EXPECT_EQ(t.grade, 0);  // not graded
+
+    j["grade"] = 4;
+    ASSERT_TRUE(ParseLevelTemplate(j.dump(), "graded.json", t, e)) << e.Message();
+    EXPECT_EQ(t.grade, 4);
 }
 
 TEST(Loader, DocumentedLowerBoundsAreAccepted) {

@@ -113,6 +113,9 @@ struct LevelTemplate {
     // Seconds of play within which the level must have ended under the bot's play; headless runs
     // report a level still going after this as a broken rule.
     float endWithin = 180;
+    // Difficulty 1 (gentle) to 5 (hard), 0 when not graded. Play ignores it: it is the designer's
+    // measure for ordering the lists, so early periods hold the gentle templates.
+    int grade = 0;
 
     bool HasObstacles() const { return !divideGates.empty() || !subGates.empty() || !chains.empty(); }
 };
