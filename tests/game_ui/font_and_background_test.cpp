@@ -139,6 +139,12 @@ TEST(BackgroundController, StripSpansTheBottomOfTheCanvas) {
     auto* screens = world.CreateNode("Screens")->AddComponent<Canvas>();
     BackgroundController* c = BuildBannerBackground(world, screens->GetNode());
     ASSERT_NE(c, nullptr);
+    // Drawn only while a banner is up: over an empty bottom it tints what passes under it.
+    EXPECT_FALSE(c->backgroundImage->ActiveSelf());
+    EXPECT_EQ(BackgroundController::BottomInset(), 0.0f);
+    BackgroundController::SetBannerShown(true);
+    EXPECT_TRUE(c->backgroundImage->ActiveSelf());
+    EXPECT_EQ(BackgroundController::BottomInset(), BackgroundController::kStripHeight);
     world.Frame(1.0f / 60);
     ASSERT_NE(c->backgroundRect, nullptr);
     UiRect r = c->backgroundRect->ScreenRect();
@@ -147,4 +153,6 @@ TEST(BackgroundController, StripSpansTheBottomOfTheCanvas) {
     EXPECT_NEAR(r.size.x, 1080, 0.5f);
     EXPECT_NEAR(r.size.y, 170, 0.5f);
     EXPECT_FALSE(c->backgroundImage->GetComponent<Image>()->RaycastTarget());
+    BackgroundController::SetBannerShown(false);
+    EXPECT_FALSE(c->backgroundImage->ActiveSelf());
 }

@@ -20,8 +20,9 @@ inline app::StageOptions VideoFlags(bool withVideos) {
 class FlagRun : public GameRun {
 public:
     // With a window the stage is drawn into it (look tests); without, the run is headless.
-    FlagRun(const std::string& name, bool withVideos, engine::Window* window = nullptr)
-        : GameRun(FlowTempDir(name) + "/progress.db", false, {}, VideoFlags(withVideos), window) {}
+    // On Android the host shows a banner.
+    FlagRun(const std::string& name, bool withVideos, engine::Window* window = nullptr, bool android = false)
+        : GameRun(FlowTempDir(name) + "/progress.db", android, {}, VideoFlags(withVideos), window) {}
     CompleteLevelScreen& screen() { return *gm().completeLevelScreen; }
     LeaderBoardView& board() { return *world.FindComponent<LeaderBoardView>(true); }
     void Frames(int n) { world.RunFrames(n); }

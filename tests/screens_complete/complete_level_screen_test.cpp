@@ -2,6 +2,7 @@
 // impressions, the departure with its gems, and the guards on repeated taps.
 #include "complete_fixture.h"
 #include "engine/render/text_raster.h"
+#include "game/ui/background_controller.h"
 
 namespace {
 // Time the leader board needs for a climb of `n` places, plus a little.
@@ -282,4 +283,29 @@ TEST(CompleteLevelScreen, EveryLabelRendersFromTheFont) {
         EXPECT_TRUE(engine::TextRaster::Covers(t->GetText(), &missing)) << t->GetNode()->Name() << ": " << t->GetText();
     }
     engine::TextRaster::Shutdown();  // the cached font, for the leak checker
+}
+
+TEST(CompleteLevelScreen, TheBottomButtonsStayAboveABannerInTheirOrder) {
+    for (bool android : {false, true}) {
+        SCOPED_TRACE(android ? "android" : "desktop");
+        FlagRun run(android ? "complete-banner" : "complete-plain", true, nullptr, android);
+        run.kit->SetReady(true);
+        run.Complete(95, 95, 2);
+        run.Seconds(6);
+        CompleteLevelScreen& s = run.screen();
+        ASSERT_TRUE(s.NoThanksBtn->ActiveSelf());
+        ASSERT_NEAR(s.NoThanksBtn->LocalScale().x, 1.0f, 1e-3f) << "the decline still zooming in";
+        float scale = s.GetNode()->GetComponentInParent<engine::Canvas>()->ScaleFactor();
+        auto rectOf = [](engine::Node* n) { return n->GetComponent<engine::RectTransform>()->ScreenRect(); };
+        engine::UiRect decline = rectOf(s.NoThanksBtn), offer = rectOf(s.CoinsRVBtn);
+        engine::UiRect board = rectOf(run.board().GetNode());
+        const float strip = BackgroundController::kStripHeight * scale;
+        if (android)
+            EXPECT_GT(decline.min.y, strip);
+        else
+            EXPECT_LT(decline.min.y, strip) << "moved without a banner";
+        // Decline under the offer, the offer under the leader board, none overlapping.
+        EXPECT_LE(decline.Max().y, offer.min.y + 20 * scale);  // the decline is a clear button
+        EXPECT_LE(offer.Max().y, board.min.y);
+    }
 }

@@ -229,3 +229,39 @@ TEST(NickNames, AMissingOrEmptyFileLeavesOneFallbackEntryAndSaysWhich) {
         EXPECT_TRUE(log.Has(path)) << "the error names the file";
     }
 }
+
+TEST(LeaderBoard, RowsShowWholeUnderTheTitleAndTheEnlargedRowStaysOnTheCard) {
+    FlagRun run("lb-fit", false);
+    run.Complete(95, 95, 2);
+    LeaderBoardView& b = run.board();
+    auto rectOf = [](engine::Node* n) { return n->GetComponent<engine::RectTransform>()->ScreenRect(); };
+    engine::Node* card = b.GetNode();
+    engine::UiRect window = rectOf(b.Content1->GetNode()->Parent());
+    engine::UiRect title = rectOf(card->FindChild("LeaderBoardTitle"));
+    EXPECT_LE(window.Max().y, title.min.y + 0.5f) << "the window reaches under the title";
+    // At rest, before and after the climb, a row is either wholly in the window or out of it.
+    auto expectWholeRows = [&](const char* when) {
+        int shown = 0;
+        for (auto* c : {b.Content1, b.Content2})
+            for (engine::Node* n : c->GetNode()->Children()) {
+                if (n->DestroyPending()) continue;
+                engine::UiRect r = rectOf(n);
+                bool overlaps = r.Max().y > window.min.y + 0.5f && r.min.y < window.Max().y - 0.5f;
+                if (!overlaps) continue;
+                ++shown;
+                EXPECT_GE(r.min.y, window.min.y - 0.5f) << when << ": a row cut at the bottom";
+                EXPECT_LE(r.Max().y, window.Max().y + 0.5f) << when << ": a row cut at the top";
+            }
+        EXPECT_EQ(shown, LeaderBoardView::kWindowRows) << when;
+    };
+    run.Frames(1);
+    expectWholeRows("before the climb");
+    run.Seconds(1.55);  // the player's row at its largest
+    engine::UiRect cardRect = rectOf(card);
+    engine::UiRect player = rectOf(b.playerItem->GetNode());
+    EXPECT_NEAR(b.playerItem->GetNode()->LocalScale().x, LeaderBoardView::kPlayerZoom, 1e-3f);
+    EXPECT_GE(player.min.x, cardRect.min.x);
+    EXPECT_LE(player.Max().x, cardRect.Max().x);
+    run.Seconds(3);
+    expectWholeRows("after the climb");
+}

@@ -309,3 +309,33 @@ TEST(MainScreen, SaysInOneLineWhenProgressCannotBeSavedAndWhy) {
     EXPECT_TRUE(notice->GetNode()->ActiveSelf());
     EXPECT_NE(notice->GetText().find("存档文件夹不可写"), std::string::npos) << notice->GetText();
 }
+
+TEST(MainScreen, AGemCountOfAnyLengthStaysClearOfTheTitleAndTheCornerButtons) {
+    ScreensRun run("counter-clear", false);
+    run.Seconds(1.5);  // the entrance done: everything in its resting place
+    MainScreen& ms = run.main();
+    engine::Canvas* canvas = ms.GetNode()->GetComponentInParent<engine::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    const float scale = canvas->ScaleFactor();
+    // The box the text's glyphs (and outline) cover in its rect, in screen pixels.
+    auto inked = [&](engine::Text* t, float outline) {
+        engine::UiRect r = t->GetNode()->GetComponent<engine::RectTransform>()->ScreenRect();
+        engine::Vec2 size = (t->PreferredSize(scale) + engine::Vec2(2 * outline, 2 * outline)) * scale;
+        float x = t->Alignment() == engine::TextAlign::MiddleRight ? r.Max().x - size.x
+                                                                   : r.min.x + (r.size.x - size.x) / 2;
+        return engine::UiRect{{x, r.min.y + (r.size.y - size.y) / 2}, size};
+    };
+    auto apart = [](const engine::UiRect& a, const engine::UiRect& b) {
+        return a.Max().x <= b.min.x || b.Max().x <= a.min.x || a.Max().y <= b.min.y || b.Max().y <= a.min.y;
+    };
+    auto rectOf = [](engine::Node* n) { return n->GetComponent<engine::RectTransform>()->ScreenRect(); };
+    engine::UiRect title = inked(ms.GameTitle->GetComponent<engine::Text>(), 12);
+    ASSERT_GT(title.size.x, 0) << "no font to measure with";
+    for (const char* shown : {"0", "123", "123.4K", "999.9K", "12345.6M"}) {
+        ms.GemsCounterText->SetText(shown);
+        engine::UiRect count = inked(ms.GemsCounterText, 7);
+        EXPECT_TRUE(apart(count, title)) << shown << " touches the title";
+        EXPECT_TRUE(apart(count, rectOf(ms.SettingBtn))) << shown << " touches the settings button";
+        EXPECT_TRUE(apart(count, rectOf(ms.GemsCounterImg->GetNode()))) << shown << " runs into its icon";
+    }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/render_components.h"
+#include "game/ui/background_controller.h"
 #include "screens_fixture.h"
 
 namespace {
@@ -328,4 +329,35 @@ TEST(TutorialHand, KeepsSwingingAfterAResetWhileItIsShown) {
     run.Seconds(0.3);
     EXPECT_TRUE(t->fingerTweenerX.IsActive());
     EXPECT_GT(std::abs(t->Finger->LocalPosition().x - before.x), 1.0f);
+}
+
+TEST(GameScreenButtons, TheCompletionRowStaysAboveABannerAndTheStarsReplaceTheBar) {
+    // With a banner (Android) and without: both buttons clear the banner's strip, in place
+    // without one; the progress bar gives way to the stars and is back on the next level.
+    for (bool android : {false, true}) {
+        SCOPED_TRACE(android ? "android" : "desktop");
+        GameRun run(FlowTempDir(android ? "complete-row-banner" : "complete-row-plain") + "/progress.db", android);
+        GameScreen* gs = Play(run);
+        EXPECT_EQ(BackgroundController::BannerShown(), android);
+        run.Seconds(0.6);
+        EXPECT_TRUE(gs->progressBar->GetNode()->ActiveSelf());
+        gs->ShowCompleteLevelBtns();
+        run.Seconds(0.55);
+        EXPECT_FALSE(gs->progressBar->GetNode()->ActiveSelf());
+        engine::Canvas* canvas = gs->GetNode()->GetComponentInParent<engine::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        float scale = canvas->ScaleFactor();
+        for (engine::Component* b : {static_cast<engine::Component*>(gs->CompleteLevelBtn),
+                                     static_cast<engine::Component*>(gs->RestartLevelBtn)}) {
+            engine::UiRect r = b->GetNode()->GetComponent<engine::RectTransform>()->ScreenRect();
+            if (android)
+                EXPECT_GT(r.min.y, BackgroundController::kStripHeight * scale) << b->GetNode()->Name();
+            else
+                EXPECT_LT(r.min.y, BackgroundController::kStripHeight * scale) << b->GetNode()->Name() << " moved";
+        }
+        if (!android) EXPECT_NEAR(Anchored(gs->CompleteLevelBtn).y, gs->defaultCompleteLevelBtnPos.y, 1e-3f);
+        run.gm().RestartGame();
+        Play(run);
+        EXPECT_TRUE(gs->progressBar->GetNode()->ActiveSelf());
+    }
 }

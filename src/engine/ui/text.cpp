@@ -51,26 +51,82 @@ void TrimSpaces(std::string& s) {
     s = a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-// Greedy breaking of one paragraph at spaces and around wide characters.
-void WrapParagraph(const Font* font, const std::string& para, int px, int maxWidth, std::vector<std::string>& out) {
+// Characters a line may not start with (closing brackets and quotes, stops, commas, the
+// iteration and prolonged-sound marks) and ones it may not end with (opening brackets, quotes).
+bool IsCloser(uint32_t cp) {
+    switch (cp) {
+    case ',': case '.': case ';': case ':': case '?': case '!': case ')': case ']': case '}':
+    case 0x2019: case 0x201D: case 0x2026: case 0x2025: case 0x00B7: case 0x30FB:   // ’ ” … ‥ · ・
+    case 0x3001: case 0x3002: case 0x3009: case 0x300B: case 0x300D: case 0x300F:   // 、 。 〉 》 」 』
+    case 0x3011: case 0x3015: case 0x3017: case 0x3019: case 0x301B: case 0x301E:   // 】 〕 〗 〙 〛 〞
+    case 0x3005: case 0x309D: case 0x309E: case 0x30FC: case 0x30FD: case 0x30FE:   // 々 ゝ ゞ ー ヽ ヾ
+    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B:   // ！ ） ， ． ： ；
+    case 0xFF1F: case 0xFF3D: case 0xFF5D: case 0xFF60: case 0xFF61: case 0xFF63:   // ？ ］ ｝ ｠ ｡ ｣
+    case 0xFF64: case 0xFF05: case 0x2030: case 0x2103: case 0x00B0:                // ､ ％ ‰ ℃ °
+        return true;
+    default:
+        return false;
+    }
+}
+bool IsOpener(uint32_t cp) {
+    switch (cp) {
+    case '(': case '[': case '{':
+    case 0x2018: case 0x201C:                                                       // ‘ “
+    case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014:   // 〈 《 「 『 【 〔
+    case 0x3016: case 0x3018: case 0x301A: case 0x301D:                             // 〖 〘 〚 〝
+    case 0xFF08: case 0xFF3B: case 0xFF5B: case 0xFF5F: case 0xFF62:                // （ ［ ｛ ｟ ｢
+    case 0xFFE5: case 0xFF04: case 0x00A5:                                          // ￥ ＄ ¥
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> BreakLines(const std::string& para, int maxWidth,
+                                    const std::function<int(const std::string&)>& width) {
+    // Units the greedy pass may break between: a word, a space, or a wide character, each with
+    // the openers before it and the closers after it glued on.
     std::vector<std::string> tokens;
-    std::string word;
+    std::string cur;
+    bool glue = false;  // cur ends with an opener: the next character joins it
+    auto flush = [&] {
+        if (!cur.empty()) tokens.push_back(std::move(cur));
+        cur.clear();
+    };
     for (uint32_t cp : DecodeUtf8(para)) {
-        if (cp == ' ' || IsWide(cp)) {
-            if (!word.empty()) tokens.push_back(std::move(word));
-            word.clear();
-            std::string t;
-            AppendUtf8(t, cp);
-            tokens.push_back(std::move(t));
+        if (cp == ' ') {
+            flush();
+            tokens.emplace_back(" ");
+            glue = false;
+        } else if (IsCloser(cp)) {
+            if (cur.empty() && !tokens.empty() && tokens.back() != " ")
+                AppendUtf8(tokens.back(), cp);
+            else
+                AppendUtf8(cur, cp);
+            glue = false;
+        } else if (IsOpener(cp)) {
+            if (!glue && IsWide(cp)) flush();  // a narrow one inside a word stays in it
+            AppendUtf8(cur, cp);
+            glue = true;
+        } else if (IsWide(cp)) {
+            if (!glue) flush();
+            AppendUtf8(cur, cp);
+            flush();
+            glue = false;
         } else {
-            AppendUtf8(word, cp);
+            AppendUtf8(cur, cp);
+            glue = false;
         }
     }
-    if (!word.empty()) tokens.push_back(std::move(word));
+    flush();
+
+    std::vector<std::string> out;
     std::string line;
     for (auto& t : tokens) {
         std::string candidate = line + t;
-        if (!line.empty() && MeasureWidth(font, candidate, px) > maxWidth) {
+        if (!line.empty() && width(candidate) > maxWidth) {
             TrimSpaces(line);
             out.push_back(line);
             line = t == " " ? std::string() : t;
@@ -80,9 +136,9 @@ void WrapParagraph(const Font* font, const std::string& para, int px, int maxWid
     }
     TrimSpaces(line);
     out.push_back(line);
+    return out;
 }
 
-} // namespace
 
 Vec2 Text::PreferredSize(float pixelsPerUnit) const {
     int px = std::max(1, static_cast<int>(std::lround(fontSize_ * pixelsPerUnit)));
@@ -115,9 +171,11 @@ const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
     while (true) {
         size_t nl = text_.find('\n', start);
         std::string para = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (wrapPx > 0)
-            WrapParagraph(font_.get(), para, px, wrapPx, lines);
-        else
+        if (wrapPx > 0) {
+            const Font* font = font_.get();
+            for (auto& l : BreakLines(para, wrapPx, [&](const std::string& c) { return MeasureWidth(font, c, px); }))
+                lines.push_back(std::move(l));
+        } else
             lines.push_back(para);
         if (nl == std::string::npos) break;
         start = nl + 1;

@@ -2,8 +2,10 @@
 // units, aligned in its rect.
 // Rasterised lazily when drawn and again only when the text, size, wrap width or font change.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ui/graphic.h"
 #include "engine/render/ui_draw_list.h"
@@ -11,6 +13,14 @@
 namespace engine {
 
 class Font;
+
+// Greedy line breaking of one paragraph (no "\n") to `maxWidth`, `width` measuring a candidate
+// line. Breaks at spaces and between wide (CJK) characters, but keeps closing punctuation
+// (，。、）」 ...) with the character before it and opening punctuation (（「『 ...) with the one
+// after it, so no line starts with a closer or ends with an opener. A unit wider than the line
+// stands alone.
+std::vector<std::string> BreakLines(const std::string& para, int maxWidth,
+                                    const std::function<int(const std::string&)>& width);
 
 enum class TextAlign : uint8_t {
     UpperLeft, UpperCenter, UpperRight,

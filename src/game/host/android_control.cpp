@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/host/host_facility.h"
 #include "game/host/host_text.h"
+#include "game/ui/background_controller.h"
 
 using engine::HostArg;
 using engine::Log;
@@ -61,11 +62,15 @@ std::vector<HostArg> AndroidControl::ParaArgs(const std::string& para) {
 }
 
 void AndroidControl::ShowBanner() {
-    if (OnAndroid()) CallActivity("showBanner");
+    if (!OnAndroid()) return;
+    CallActivity("showBanner");
+    BackgroundController::SetBannerShown(true);  // the layouts make room for it
 }
 
 void AndroidControl::HideBanner(const std::string& funcName) {
-    if (OnAndroid()) CallActivity(funcName);
+    if (!OnAndroid()) return;
+    CallActivity(funcName);
+    BackgroundController::SetBannerShown(false);
 }
 
 void AndroidControl::CallUmengOnEvent(const std::string& id) {

@@ -1,5 +1,6 @@
 #include "game/screens/complete_level_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/screens/leader_board.h"
 #include "game/screens/screen_builder.h"
 #include "game/screens/screen_style.h"
+#include "game/ui/background_controller.h"
 #include "game/ui/change_front_manger.h"
 #include "game/ui/ui_effector.h"
 #include "game/ui/ui_utils.h"
@@ -30,6 +32,20 @@ void SetScale(engine::Node* n, const engine::Vec3& s) {
     if (n) n->SetLocalScale(s);
 }
 Level* CurrentLevel() { return LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr; }
+
+// The bottom buttons: the video offer and the next button share a place, the decline under it.
+const engine::Vec2 kOfferPos{0, 340}, kDeclinePos{0, 190};
+constexpr float kDeclineHeight = 110;
+// How far the bottom buttons move up while a banner covers the bottom: the decline's lower
+// edge a little above the banner strip, the others by as much so they keep their spacing.
+float BannerLift() {
+    float inset = BackgroundController::BottomInset();
+    if (inset <= 0) return 0;
+    return std::max(0.0f, inset + 12 - (kDeclinePos.y - kDeclineHeight / 2));
+}
+void PlaceAbove(engine::Node* n, const engine::Vec2& pos, float lift) {
+    if (auto* rt = n ? n->GetComponent<engine::RectTransform>() : nullptr) rt->SetAnchoredPosition(pos + engine::Vec2(0, lift));
+}
 } // namespace
 
 bool CompleteLevelScreen::HasNoRV() const {
@@ -76,6 +92,9 @@ void CompleteLevelScreen::OnEnable() {
     Show(NoThanksBtn, false);
     Show(CoinsRVBtn, false);
     Show(NotACoinsRVBtn, false);
+    const float lift = BannerLift();
+    for (engine::Node* b : {NextLevelBtn, CoinsRVBtn, NotACoinsRVBtn}) PlaceAbove(b, kOfferPos, lift);
+    PlaceAbove(NoThanksBtn, kDeclinePos, lift);
 
     if (auto* am = AudioManager::instance()) am->PlayCompleteLevel();
 
@@ -349,22 +368,23 @@ engine::Node* MakeGem(engine::World& w, engine::Node* parent) {
     return g->GetNode();
 }
 
-// One leader board row: background, place, (hidden) flag, nickname, score.
+// One leader board row: background, place, (hidden) flag, nickname, score. Narrow enough that
+// the player's row, enlarged during the climb, stays inside the card.
 engine::Node* MakeRow(engine::World& w, engine::Node* parent) {
-    engine::Image* bg =
-        engine::CreateImage(w, "Row", parent, engine::UiShape::RoundedRect, style::kPanelLight, {0, 0}, {760, 70});
+    engine::Image* bg = engine::CreateImage(w, "Row", parent, engine::UiShape::RoundedRect, style::kPanelLight, {0, 0},
+                                            {LeaderBoardView::kRowWidth, 70});
     bg->SetCornerRadius(22);
     bg->SetRaycastTarget(false);
     engine::Node* n = bg->GetNode();
     auto* item = n->AddComponent<LeaderBoardItem>();
-    item->PositionText = style::Label(w, "Position", n, "#0", 38, {-265, 0}, {210, 70});
+    item->PositionText = style::Label(w, "Position", n, "#0", 38, {-210, 0}, {180, 70});
     item->PositionText->SetAlignment(engine::TextAlign::MiddleLeft);
-    item->Flag = engine::CreateImage(w, "Flag", n, engine::UiShape::RoundedRect, style::kWhite, {-140, 0}, {42, 28});
+    item->Flag = engine::CreateImage(w, "Flag", n, engine::UiShape::RoundedRect, style::kWhite, {-98, 0}, {42, 28});
     item->Flag->SetCornerRadius(4);
     item->Flag->SetRaycastTarget(false);
-    item->Nickname = style::Label(w, "Nickname", n, "", 38, {20, 0}, {330, 70});
+    item->Nickname = style::Label(w, "Nickname", n, "", 38, {43, 0}, {230, 70});
     item->Nickname->SetAlignment(engine::TextAlign::MiddleLeft);
-    item->Score = style::Label(w, "Score", n, "", 38, {285, 0}, {170, 70}, style::kGold);
+    item->Score = style::Label(w, "Score", n, "", 38, {230, 0}, {140, 70}, style::kGold);
     item->Score->SetAlignment(engine::TextAlign::MiddleRight);
     return n;
 }
@@ -432,7 +452,10 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     auto* card = engine::CreateImage(w, "LeaderBoard", root, UiShape::RoundedRect, style::kPanel, {0, -150}, {860, 580});
     card->SetCornerRadius(40);
     style::TrLabel(w, "LeaderBoardTitle", card->GetNode(), "complete.board", 48, {0, 245}, {600, 70}, style::kGold);
-    auto* window = engine::CreateRect(w, "Window", card->GetNode(), {0, -28}, {800, 6 * LeaderBoardView::kRowHeight});
+    // An odd number of whole rows around the player's, between the title and the card's foot: an
+    // even count put the outer rows on the window's edges, half cut.
+    auto* window = engine::CreateRect(w, "Window", card->GetNode(), {0, -40},
+                                      {800, LeaderBoardView::kWindowRows * LeaderBoardView::kRowHeight});
     window->SetClipChildren(true);
     auto* content1 = engine::CreateRect(w, "Content1", window->GetNode(), {0, 0}, {800, LeaderBoardView::kRowHeight});
     auto* content2 = engine::CreateRect(w, "Content2", window->GetNode(), {0, 0}, {800, LeaderBoardView::kRowHeight});
@@ -442,7 +465,7 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     board->ItemTemplate = MakeRow;
 
     // Bottom: the video offer (or its grey stand-in), the decline and the plain next button.
-    const Vec2 offerPos{0, 340}, declinePos{0, 190};
+    const Vec2 offerPos = kOfferPos, declinePos = kDeclinePos;
     auto* rv = style::ButtonWithLabel(w, "CoinsRVBtn", root, "", {0, 0}, style::kWideButton, style::kOrange,
                                       [s] { s->CoinsRVBtnClick(); });
     Anchor(RectOf(rv), {0.5f, 0}, offerPos);
@@ -469,10 +492,10 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     s->NotACoinsRVContent = notContent->GetNode();
     s->NotACoinsRVText = notice->GetNode();
 
-    auto* noThanks = engine::CreateButton(w, "NoThanksBtn", root, "", {0, 0}, {420, 110}, style::kClear,
+    auto* noThanks = engine::CreateButton(w, "NoThanksBtn", root, "", {0, 0}, {420, kDeclineHeight}, style::kClear,
                                           [s] { s->OnClickNextLevel(); });
     Anchor(RectOf(noThanks), {0.5f, 0}, declinePos);
-    style::TrLabel(w, "Label", noThanks->GetNode(), "complete.no_thanks", style::kBodySize, {0, 0}, {420, 110},
+    style::TrLabel(w, "Label", noThanks->GetNode(), "complete.no_thanks", style::kBodySize, {0, 0}, {420, kDeclineHeight},
                  {1, 1, 1, 0.85f});
     s->NoThanksBtn = noThanks->GetNode();
 

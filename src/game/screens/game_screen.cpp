@@ -16,6 +16,7 @@
 #include "game/level/level_manager.h"
 #include "game/screens/screen_builder.h"
 #include "game/screens/screen_style.h"
+#include "game/ui/background_controller.h"
 #include "game/ui/change_front_manger.h"
 #include "game/ui/ui_effector.h"
 
@@ -74,6 +75,7 @@ void GameScreen::OnEnable() {
     Show(CompleteLevelBtn, false);
     Show(RestartLevelBtn, false);
     Show(LevelText, true);
+    Show(progressBar, true);
     if (LevelText) LevelText->SetColor({1, 1, 1, 1});
 
     gameScreenSequence = engine::tween::NewSequence(GetWorld());
@@ -134,10 +136,16 @@ void GameScreen::SetProgress(float progressValue) {
 }
 
 void GameScreen::ShowCompleteLevelBtns() {
+    // Above a banner while one is up: it would cover the buttons and take their taps.
+    const Vec2 lift{0, BackgroundController::BottomInset()};
+    if (auto* rt = RectOf(CompleteLevelBtn)) rt->SetAnchoredPosition(defaultCompleteLevelBtnPos + lift);
+    if (auto* rt = RectOf(RestartLevelBtn)) rt->SetAnchoredPosition(defaultRestartLevelBtnPos + lift);
     Show(CompleteLevelBtn, true);
     Show(RestartLevelBtn, true);
     if (StarsPanel) StarsPanel->SetActive(true);
     Show(LevelText, false);
+    // The stars take the label's and the bar's place; the bar's dark track would show between them.
+    Show(progressBar, false);
     if (FilledStar1) FilledStar1->SetFillAmount(1);
 
     // The entrance may still be running; it keeps running beside this one.

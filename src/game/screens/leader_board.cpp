@@ -260,7 +260,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
         engine::Node* holder = content1->GetNode()->Parent() ? content1->GetNode()->Parent()->Parent() : nullptr;
         if (holder) rowNode->SetParent(holder, true);
     });
-    sequence.Append(engine::tween::Scale(rowNode, 1.3f, 0.5f));
+    sequence.Append(engine::tween::Scale(rowNode, kPlayerZoom, 0.5f));
     sequence.Append(tm.To([content1] { return content1->AnchoredPosition(); },
                           [content1](const engine::Vec2& v) { content1->SetAnchoredPosition(v); },
                           engine::Vec2(0, -kRowHeight * static_cast<float>(n)), d));

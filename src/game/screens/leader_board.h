@@ -68,6 +68,11 @@ private:
 class LeaderBoardView : public engine::Component {
 public:
     static constexpr float kRowHeight = 78;
+    // Rows the card's window shows whole (the player's in the middle), and their width: the
+    // player's row grows by kPlayerZoom during the climb and must stay inside the 860-wide card.
+    static constexpr int kWindowRows = 5;
+    static constexpr float kRowWidth = 640;
+    static constexpr float kPlayerZoom = 1.3f;
     static constexpr int kStartPlace = 15000;
     static constexpr int kPointsPerPlace = 30;
 

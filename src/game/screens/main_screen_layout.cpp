@@ -99,11 +99,12 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     ms->PlayArea = area->GetNode()->AddComponent<engine::Button>();
     ms->PlayArea->AddListener([ms] { ms->StartPlayClick(); });
 
-    // Title with a line under it, at the top between the corner buttons.
+    // Title with a line under it, between the corner buttons and below the gem row, so a gem
+    // count of any length grows left above it instead of into it.
     engine::Text* title = style::TrLabel(w, "GameTitle", root, "main.title", 140, {0, 0}, {720, 180}, style::kGold);
     title->SetOutline(style::kInk, 12);
     title->SetShadow({0.12f, 0.05f, 0.25f, 0.55f}, {0, -12});
-    Place(title->GetNode(), {0.5f, 1}, {0, -190}, {720, 180});
+    Place(title->GetNode(), {0.5f, 1}, {0, -232}, {720, 180});
     engine::Text* tagline =
         style::TrLabel(w, "Tagline", title->GetNode(), "main.tagline", style::kBodySize, {0, -105}, {720, 60});
     tagline->SetOutline(style::kInk, 4);
@@ -129,16 +130,17 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     for (engine::Node* t : {ms->HapticOffBtn, ms->HapticOnBtn})
         t->GetComponent<engine::Button>()->AddListener([ms] { ms->HapticToggle(); });
 
-    // Gems, top right: the count right-aligned against the icon.
-    engine::Image* gem = style::Deco(w, "GemsCounterImg", root, UiShape::Gem, style::kWhite, {0, 0}, {100, 100});
-    Place(gem->GetNode(), {1, 1}, {-95, -110}, {100, 100});
+    // Gems, top right in a row of their own above the title: the count right-aligned against the
+    // icon, with room to its left up to the settings button.
+    engine::Image* gem = style::Deco(w, "GemsCounterImg", root, UiShape::Gem, style::kWhite, {0, 0}, {90, 90});
+    Place(gem->GetNode(), {1, 1}, {-90, -70}, {90, 90});
     PaintGem(gem);
     ms->GemsCounterImg = gem;
-    engine::Text* gems = style::Label(w, "GemsCounterText", root, "0", 80, {0, 0}, {440, 110});
+    engine::Text* gems = style::Label(w, "GemsCounterText", root, "0", 72, {0, 0}, {600, 96});
     gems->SetOutline(style::kInk, 7);
     gems->SetAlignment(engine::TextAlign::MiddleRight);
     if (auto* rt = gems->GetNode()->GetComponent<engine::RectTransform>())
-        rt->Set({1, 1}, {1, 1}, {1, 0.5f}, {-160, -110}, {440, 110});
+        rt->Set({1, 1}, {1, 1}, {1, 0.5f}, {-150, -70}, {600, 96});
     ms->GemsCounterText = gems;
 
     // Shop on the left edge, privacy on the right edge, level with each other.

@@ -10,12 +10,19 @@
 #include "engine/ui/ui.h"
 
 namespace {
-// Behind a host banner; soft enough not to read as a hole in the scene when no banner shows.
+// Behind a host banner, only while one is up: over an empty bottom it would tint the balls and
+// bars passing under it.
 constexpr engine::Color kStrip{0.17f, 0.12f, 0.30f, 0.28f};
 } // namespace
 
 int BackgroundController::backgroundLastHeight = 0;
 BackgroundController* BackgroundController::Instance = nullptr;
+bool BackgroundController::bannerShown_ = false;
+
+void BackgroundController::SetBannerShown(bool shown) {
+    bannerShown_ = shown;
+    if (Instance && Instance->backgroundImage) Instance->backgroundImage->SetActive(shown);
+}
 
 void BackgroundController::Awake() {
     if (Instance && Instance != this) {
@@ -29,6 +36,7 @@ void BackgroundController::Awake() {
 
 void BackgroundController::Setup() {
     backgroundRect = backgroundImage ? backgroundImage->GetComponent<engine::RectTransform>() : nullptr;
+    if (backgroundImage) backgroundImage->SetActive(bannerShown_);
     if (backgroundLastHeight > 0) ShowBannersBackground(backgroundLastHeight);
     // There is no editor run here, so the 200 px preview height never applies.
 }
@@ -42,7 +50,10 @@ void BackgroundController::ShowBannersBackground(int adHeight) {
 
 void BackgroundController::OnDestroy() {
     // The static must not outlive the run's instance (a world torn down in tests, shutdown).
-    if (Instance == this) Instance = nullptr;
+    if (Instance == this) {
+        Instance = nullptr;
+        bannerShown_ = false;  // the banner belonged to the run that is ending
+    }
 }
 
 BackgroundController* BuildBannerBackground(engine::World& world, engine::Node* screensRoot) {
@@ -55,9 +66,9 @@ BackgroundController* BuildBannerBackground(engine::World& world, engine::Node* 
     // Built inactive so that the controller wakes with its image already assigned.
     root->SetActive(false);
     engine::Image* strip = engine::CreateImage(world, "backgroundImage", root, engine::UiShape::Rect, kStrip,
-                                               {0, 0}, {1080, 170});
+                                               {0, 0}, {1080, BackgroundController::kStripHeight});
     // Full width along the bottom edge: 1080 wide on the reference canvas, wider on wide screens.
-    strip->GetNode()->GetComponent<engine::RectTransform>()->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 170});
+    strip->GetNode()->GetComponent<engine::RectTransform>()->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, BackgroundController::kStripHeight});
     strip->SetRaycastTarget(false);
     auto* controller = root->AddComponent<BackgroundController>();
     controller->backgroundImage = strip->GetNode();

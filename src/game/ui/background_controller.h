@@ -15,10 +15,23 @@ public:
     static int backgroundLastHeight;
     static BackgroundController* Instance;
 
+    // Height of the strip, in layout units: the bottom band a host banner covers.
+    static constexpr float kStripHeight = 170;
+    // Whether the host shows a banner now (the Android control says so as it asks for one or
+    // hides it). The strip is drawn only while one is up.
+    static void SetBannerShown(bool shown);
+    static bool BannerShown() { return bannerShown_; }
+    // What a layout keeps free at the bottom of the screen: the strip while a banner is up,
+    // nothing otherwise. Buttons anchored to the bottom sit at least this high.
+    static float BottomInset() { return bannerShown_ ? kStripHeight : 0.0f; }
+
     void ShowBannersBackground(int adHeight);
     void Setup();
     void Awake() override;
     void OnDestroy() override;
+
+private:
+    static bool bannerShown_;
 };
 
 // The banner background: a strip along the bottom of the canvas, drawn behind the screens, on a
