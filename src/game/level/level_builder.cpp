@@ -286,7 +286,7 @@ const LevelMaterials& NeutralLevelMaterials() {
         n.mazeCap = engine::MakeMaterial(engine::ShaderKind::Toon, {0.75f, 0.80f, 1.0f}, "MazeCap");
         n.bucket = engine::MakeMaterial(engine::ShaderKind::Toon, {0.92f, 0.92f, 0.96f}, "Bucket");
         n.stand = engine::MakeMaterial(engine::ShaderKind::Toon, {0.45f, 0.45f, 0.55f}, "Stand");
-        n.chain = engine::MakeMaterial(engine::ShaderKind::Toon, {0.70f, 0.70f, 0.72f}, "Chain");
+        n.chain = engine::MakeMaterial(engine::ShaderKind::Toon, {0.25f, 0.24f, 0.33f}, "Chain");
         auto gate = engine::MakeMaterial(engine::ShaderKind::Toon, {0.95f, 0.30f, 0.30f}, "Gate");
         auto bar = engine::MakeMaterial(engine::ShaderKind::Toon, {0.30f, 0.85f, 0.45f}, "Multiplicator");
         n.byValue = [gate, bar](int value) { return value < 0 ? gate : bar; };
