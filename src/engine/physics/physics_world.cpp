@@ -75,6 +75,25 @@ void AddPoint(std::vector<b2Vec2>& out, const b2Vec2& p) {
     out.push_back(p);
 }
 
+// Moves a geometry body towards a pose: nothing below `still`, a jump beyond what one step can
+// sweep, else the velocity that reaches the pose at the end of the step (so what it pushes feels
+// the motion). Returns the speed of its fastest point when it sweeps, -1 when it does not.
+float SweepTo(b2Body* b, const b2Vec2& at, float angle, float reach, float still, float dt) {
+    const b2Vec2 d = at - b->GetPosition();
+    const float da = WrapPi(angle - b->GetAngle());
+    const float dist = Len(d);
+    if (dist < still && std::fabs(da) < still) return -1;
+    if (dist > kMaxSweep || std::fabs(da) > kMaxSweepAngle) {
+        b->SetTransform(at, b->GetAngle() + da);
+        b->SetAwake(true);
+        return -1;
+    }
+    const float inv = 1.0f / dt;
+    b->SetLinearVelocity({d.x * inv, d.y * inv});
+    b->SetAngularVelocity(da * inv);
+    return (dist + std::fabs(da) * reach) * inv;
+}
+
 } // namespace
 
 PhysicsFrameSpace::~PhysicsFrameSpace() = default;
@@ -561,29 +580,17 @@ void PhysicsWorld::SyncGeometry(Collider* c, float dt) {
     c->seenVersion_ = n->WorldVersion();
     Vec2 s = PlaneScale(n);
     if (s != c->scale_) Reshape(c);
-    b2Vec2 d(p.x - b->GetPosition().x, p.y - b->GetPosition().y);
-    float da = WrapPi(a - b->GetAngle());
-    float dist = Len(d);
-    if (dist < 1e-7f && std::fabs(da) < 1e-7f) {
+    const float speed = SweepTo(b, {p.x, p.y}, a, c->reach_, 1e-7f, dt);
+    if (speed < 0) {
         stop();
         return;
     }
-    if (dist > kMaxSweep || std::fabs(da) > kMaxSweepAngle) {
-        stop();
-        b->SetTransform({p.x, p.y}, b->GetAngle() + da);
-        b->SetAwake(true);
-        return;
-    }
-    // Reach the node's pose at the end of this step, so what it pushes feels the motion.
-    float inv = 1.0f / dt;
-    b->SetLinearVelocity({d.x * inv, d.y * inv});
-    b->SetAngularVelocity(da * inv);
     c->moving_ = true;
     // Volumes push nothing: only solid geometry sweeps over bodies.
     // Only a wall with a moving body near it (a contact, touching or not: their boxes overlap)
     // needs its sweep cut into sub-steps; a maze whose balls are all solved in its own frame
     // sweeps nothing.
-    if (!c->IsTrigger() && NearDynamic(b)) maxWallSpeed_ = std::max(maxWallSpeed_, (dist + std::fabs(da) * c->reach_) * inv);
+    if (!c->IsTrigger() && NearDynamic(b)) maxWallSpeed_ = std::max(maxWallSpeed_, speed);
 }
 
 void PhysicsWorld::SyncBody(RigidBody* rb, float dt) {
@@ -983,25 +990,14 @@ void PhysicsWorld::SyncFrameCopy(Collider* c, float dt) {
     c->frameSeenVersion_ = n->WorldVersion();
     Vec3 p = n->Position();
     Vec2 at = Rot(Vec2{p.x, p.y} - f->origin, -f->twist);
-    b2Vec2 d(at.x - b->GetPosition().x, at.y - b->GetPosition().y);
-    float da = WrapPi(TwistZ(n->Rotation()) - f->twist - b->GetAngle());
-    float dist = Len(d);
-    // Below this it is the rounding of turning there and back, not motion.
-    if (dist < 1e-5f && std::fabs(da) < 1e-5f) {
+    // Below 1e-5 it is the rounding of turning there and back, not motion.
+    const float speed = SweepTo(b, {at.x, at.y}, TwistZ(n->Rotation()) - f->twist, c->reach_, 1e-5f, dt);
+    if (speed < 0) {
         stop();
         return;
     }
-    if (dist > kMaxSweep || std::fabs(da) > kMaxSweepAngle) {
-        stop();
-        b->SetTransform({at.x, at.y}, b->GetAngle() + da);
-        b->SetAwake(true);
-        return;
-    }
-    float inv = 1.0f / dt;
-    b->SetLinearVelocity({d.x * inv, d.y * inv});
-    b->SetAngularVelocity(da * inv);
     c->frameMoving_ = true;
-    if (!c->IsTrigger()) f->maxWallSpeed = std::max(f->maxWallSpeed, (dist + std::fabs(da) * c->reach_) * inv);
+    if (!c->IsTrigger()) f->maxWallSpeed = std::max(f->maxWallSpeed, speed);
 }
 
 // A body in a frame: the frame's motion carries it without a velocity (its coordinates do not
