@@ -40,6 +40,14 @@ std::set<std::string> ShippedLists(const ABTestFlags& f) {
     return s;
 }
 
+// A template's runs are seeded by its name, so moving it in a list (or into another) does not
+// change what its runs measure.
+uint32_t NameSeed(const std::string& name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
 } // namespace
 
 std::vector<CheckPick> PicksOf(const LevelLibrary& lib, const std::vector<std::string>& only, std::string& error) {
@@ -225,7 +233,7 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
         world.GetRandom().Seed(seed + 7919u * static_cast<uint32_t>(run) +
-                               104729u * static_cast<uint32_t>(pick.index + 1));
+                               104729u * NameSeed(t->name));
         gm->CurrentLevel = boss ? bossLevel : 1;
         gm->Reset();
         if (!co_await scripts::WaitForLevelReady(120)) {

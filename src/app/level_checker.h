@@ -18,8 +18,8 @@ class LevelLibrary;
 
 namespace app {
 
-// One template of one list. Its index in the list picks the seeds of its runs, so a template
-// plays the same runs whether it is checked alone, with --only or among all.
+// One template of one list. Its name picks the seeds of its runs, so a template plays the same
+// runs whether it is checked alone, with --only or among all, wherever it stands in its list.
 struct CheckPick {
     std::string list, name;
     int index = 0;
