@@ -242,7 +242,11 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
             row.stuck++;
             continue;
         }
-        LevelRun r = co_await scripts::PlayCurrentLevel(world, s);
+        // The bot's own draws (jitter legs, fast spins) differ per run too, or its styles would
+        // replay one sequence of moves in every run.
+        BotSettings runBot = s;
+        runBot.seed = s.seed + 7919u * static_cast<uint32_t>(run);
+        LevelRun r = co_await scripts::PlayCurrentLevel(world, runBot);
         row.runs++;
         row.completed += r.result == "completed";
         row.stuck += r.result == "stuck";
