@@ -40,6 +40,14 @@ std::set<std::string> ShippedLists(const ABTestFlags& f) {
     return s;
 }
 
+// A template's runs are seeded by its name, so moving it in a list (or into another) does not
+// change what its runs measure.
+uint32_t NameSeed(const std::string& name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
 } // namespace
 
 std::vector<CheckPick> PicksOf(const LevelLibrary& lib, const std::vector<std::string>& only, std::string& error) {
@@ -62,31 +70,116 @@ std::vector<CheckPick> PicksOf(const LevelLibrary& lib, const std::vector<std::s
     return picks;
 }
 
-int PrintCheckTable(const std::vector<TemplateCheck>& rows, int runs, std::FILE* out) {
-    std::fprintf(out, "%-38s %-14s %5s %9s %8s %11s %7s %7s %10s %-15s %10s %6s %8s\n", "list", "template", "runs",
-                 "complete", "perfect", "mean_filled", "min", "max", "mean_stars", "stars_0/1/2/3", "mean_sim_s",
-                 "stuck", "escapes");
-    int neverCompleted = 0, stuckRuns = 0, escapes = 0, violations = 0;
+std::vector<CheckPick> WithStyles(const std::vector<CheckPick>& picks, const std::string& bot) {
+    const auto one = ParseBotStyle(bot);
+    std::vector<BotStyle> styles;
+    if (one && *one != BotStyle::Mixed) styles = {*one};
+    else styles = {BotStyle::Calm, BotStyle::Fast, BotStyle::Jitter};
+    std::vector<CheckPick> out;
+    for (const CheckPick& p : picks)
+        for (BotStyle st : styles) {
+            out.push_back(p);
+            out.back().style = st;
+        }
+    return out;
+}
+
+namespace {
+
+// The rows of one template's styles summed; calm and the best perfect kept apart.
+struct TemplateRow {
+    TemplateCheck all;
+    int calmRuns = 0, calmCompleted = 0;
+    int bestPerfect = -1, bestPerfectRuns = 0;
+    std::string bestStyle;
+};
+
+std::vector<TemplateRow> SumStyles(const std::vector<TemplateCheck>& rows) {
+    std::vector<TemplateRow> out;
     for (const TemplateCheck& r : rows) {
+        if (out.empty() || out.back().all.list != r.list || out.back().all.name != r.name) {
+            out.push_back({});
+            out.back().all = r;
+            out.back().all.runs = out.back().all.completed = out.back().all.perfect = 0;
+            out.back().all.stuck = out.back().all.escapes = out.back().all.violations = 0;
+            out.back().all.filled = out.back().all.sim = 0;
+            for (int& k : out.back().all.stars) k = 0;
+        }
+        TemplateRow& t = out.back();
+        TemplateCheck& a = t.all;
+        a.minFilled = a.runs == 0 ? r.minFilled : std::min(a.minFilled, r.minFilled);
+        a.maxFilled = a.runs == 0 ? r.maxFilled : std::max(a.maxFilled, r.maxFilled);
+        a.runs += r.runs;
+        a.completed += r.completed;
+        a.perfect += r.perfect;
+        a.stuck += r.stuck;
+        a.escapes += r.escapes;
+        a.violations += r.violations;
+        a.filled += r.filled;
+        a.sim += r.sim;
+        a.shipped = a.shipped || r.shipped;
+        for (int k = 0; k < 4; ++k) a.stars[k] += r.stars[k];
+        if (r.style == "calm") {
+            t.calmRuns += r.runs;
+            t.calmCompleted += r.completed;
+        }
+        // Best by share of runs, so styles with different run counts compare fairly.
+        const double share = r.runs > 0 ? static_cast<double>(r.perfect) / r.runs : 0;
+        const double best = t.bestPerfectRuns > 0 ? static_cast<double>(t.bestPerfect) / t.bestPerfectRuns : -1;
+        if (share > best) {
+            t.bestPerfect = r.perfect;
+            t.bestPerfectRuns = r.runs;
+            t.bestStyle = r.style;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int PrintCheckTable(const std::vector<TemplateCheck>& styleRows, int runs, std::FILE* out) {
+    const std::vector<TemplateRow> rows = SumStyles(styleRows);
+    std::fprintf(out, "%-38s %-14s %5s %9s %8s %5s %-14s %11s %7s %7s %10s %-15s %10s %6s %8s\n", "list", "template",
+                 "runs", "complete", "perfect", "calm", "best_perfect", "mean_filled", "min", "max", "mean_stars",
+                 "stars_0/1/2/3", "mean_sim_s", "stuck", "escapes");
+    int neverCompleted = 0, stuckRuns = 0, escapes = 0, violations = 0, calmShort = 0, perfectNever = 0;
+    for (const TemplateRow& t : rows) {
+        const TemplateCheck& r = t.all;
         const double n = r.runs > 0 ? r.runs : 1;
         const double stars = r.stars[1] + 2.0 * r.stars[2] + 3.0 * r.stars[3];
         const std::string dist = std::to_string(r.stars[0]) + "/" + std::to_string(r.stars[1]) + "/" +
                                  std::to_string(r.stars[2]) + "/" + std::to_string(r.stars[3]);
+        const std::string calm =
+            t.calmRuns > 0 ? std::to_string(static_cast<int>(100.0 * t.calmCompleted / t.calmRuns + 0.5)) + "%" : "-";
+        const std::string best =
+            t.bestPerfectRuns > 0
+                ? std::to_string(static_cast<int>(100.0 * t.bestPerfect / t.bestPerfectRuns + 0.5)) + "% " + t.bestStyle
+                : "-";
         const bool never = r.shipped && r.completed == 0;
-        std::fprintf(out, "%-38s %-14s %5d %8.0f%% %7.0f%% %11.1f %7d %7d %10.2f %-15s %10.1f %6d %8d%s\n",
+        const bool lowCalm = r.shipped && t.calmRuns > 0 && t.calmCompleted < kMinCalmCompletion * t.calmRuns - 1e-9;
+        const bool noPerfect = r.shipped && r.runs > 0 && r.perfect == 0;
+        std::string notes;
+        if (never) notes += "  NEVER COMPLETED";
+        if (lowCalm) notes += "  CALM BELOW 70%";
+        if (noPerfect) notes += "  PERFECT NEVER REACHED";
+        std::fprintf(out, "%-38s %-14s %5d %8.0f%% %7.0f%% %5s %-14s %11.1f %7d %7d %10.2f %-15s %10.1f %6d %8d%s\n",
                      r.list.c_str(), r.name.c_str(), r.runs, 100.0 * r.completed / n, 100.0 * r.perfect / n,
-                     r.filled / n, r.minFilled, r.maxFilled, stars / n, dist.c_str(), r.sim / n, r.stuck, r.escapes,
-                     never ? "  NEVER COMPLETED" : "");
+                     calm.c_str(), best.c_str(), r.filled / n, r.minFilled, r.maxFilled, stars / n, dist.c_str(),
+                     r.sim / n, r.stuck, r.escapes, notes.c_str());
         neverCompleted += never;
+        calmShort += lowCalm;
+        perfectNever += noPerfect;
         stuckRuns += r.stuck;
         escapes += r.escapes;
         violations += r.violations;
     }
-    const bool ok = neverCompleted == 0 && stuckRuns == 0 && escapes == 0 && violations == 0;
+    const bool ok =
+        neverCompleted == 0 && calmShort == 0 && perfectNever == 0 && stuckRuns == 0 && escapes == 0 && violations == 0;
     std::fprintf(out,
-                 "check-levels: templates=%zu runs=%d never_completed=%d stuck=%d wall_escapes=%d violations=%d "
-                 "result=%s\n",
-                 rows.size(), runs, neverCompleted, stuckRuns, escapes, violations, ok ? "ok" : "FAILED");
+                 "check-levels: templates=%zu runs=%d never_completed=%d calm_below_70=%d perfect_never=%d stuck=%d "
+                 "wall_escapes=%d violations=%d result=%s\n",
+                 rows.size(), runs, neverCompleted, calmShort, perfectNever, stuckRuns, escapes, violations,
+                 ok ? "ok" : "FAILED");
     std::fflush(out);
     return ok ? 0 : 1;
 }
@@ -94,7 +187,7 @@ int PrintCheckTable(const std::vector<TemplateCheck>& rows, int runs, std::FILE*
 std::string EncodeCheck(const TemplateCheck& c) {
     std::ostringstream s;
     s.precision(17);
-    s << c.list << ' ' << c.name << ' ' << c.shipped << ' ' << c.runs << ' ' << c.completed << ' ' << c.perfect << ' '
+    s << c.list << ' ' << c.name << ' ' << c.style << ' ' << c.shipped << ' ' << c.runs << ' ' << c.completed << ' ' << c.perfect << ' '
       << c.stuck << ' ' << c.escapes << ' ' << c.violations << ' ' << c.minFilled << ' ' << c.maxFilled << ' '
       << c.filled << ' ' << c.sim;
     for (int k : c.stars) s << ' ' << k;
@@ -103,7 +196,7 @@ std::string EncodeCheck(const TemplateCheck& c) {
 
 bool DecodeCheck(const std::string& line, TemplateCheck& c) {
     std::istringstream s(line);
-    s >> c.list >> c.name >> c.shipped >> c.runs >> c.completed >> c.perfect >> c.stuck >> c.escapes >>
+    s >> c.list >> c.name >> c.style >> c.shipped >> c.runs >> c.completed >> c.perfect >> c.stuck >> c.escapes >>
         c.violations >> c.minFilled >> c.maxFilled >> c.filled >> c.sim;
     for (int& k : c.stars) s >> k;
     std::string rest;
@@ -125,6 +218,8 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     TemplateCheck row;
     row.list = pick.list;
     row.name = pick.name;
+    row.style = BotStyleName(pick.style);
+    s.style = pick.style;
     row.shipped = ShippedLists(ABTestFlags{}).count(pick.list) > 0;
     const auto& list = LevelLibrary::Get().List(pick.list);
     if (pick.index < 0 || pick.index >= static_cast<int>(list.size()) || list[pick.index]->name != pick.name) {
@@ -138,7 +233,7 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
         world.GetRandom().Seed(seed + 7919u * static_cast<uint32_t>(run) +
-                               104729u * static_cast<uint32_t>(pick.index + 1));
+                               104729u * NameSeed(t->name));
         gm->CurrentLevel = boss ? bossLevel : 1;
         gm->Reset();
         if (!co_await scripts::WaitForLevelReady(120)) {
@@ -147,7 +242,11 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
             row.stuck++;
             continue;
         }
-        LevelRun r = co_await scripts::PlayCurrentLevel(world, s);
+        // The bot's own draws (jitter legs, fast spins) differ per run too, or its styles would
+        // replay one sequence of moves in every run.
+        BotSettings runBot = s;
+        runBot.seed = s.seed + 7919u * static_cast<uint32_t>(run);
+        LevelRun r = co_await scripts::PlayCurrentLevel(world, runBot);
         row.runs++;
         row.completed += r.result == "completed";
         row.stuck += r.result == "stuck";
@@ -165,7 +264,6 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
 
 Script<int> CheckOne(engine::World& world, Options o, CheckPick pick, TemplateCheck* into) {
     BotSettings s;
-    if (auto style = ParseBotStyle(o.bot); style && *style != BotStyle::Mixed) s.style = *style;
     s.seed = o.seed;
     const int runs = o.runs > 0 ? o.runs : 5;
     if (!co_await scripts::WaitForLevelReady(1200)) {
@@ -194,7 +292,7 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     const int runs = o.runs > 0 ? o.runs : 5;
     const LevelLibrary& lib = LevelLibrary::Get();
     std::string error;
-    const std::vector<CheckPick> picks = PicksOf(lib, o.only, error);
+    const std::vector<CheckPick> picks = WithStyles(PicksOf(lib, o.only, error), o.bot);
     if (!error.empty()) {
         std::fprintf(out, "check-levels: %s\n", error.c_str());
         co_return 2;
@@ -241,6 +339,7 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
         rows[i] = TemplateCheck{};
         rows[i].list = picks[i].list;
         rows[i].name = picks[i].name;
+        rows[i].style = BotStyleName(picks[i].style);
         rows[i].runs = rows[i].stuck = runs;  // counts as failed, so the exit code says so
         got[i] = true;
     };

@@ -1,6 +1,7 @@
 // The level checker: plays every template of every list several times with the autoplay bot on
 // the real Main stage and prints a table; fails when a shipped template is never completed, a
-// run gets stuck, or a ball leaves a maze through a wall.
+// run gets stuck, a ball leaves a maze through a wall, or a shipped template misses its targets'
+// meaning (the calm bot completes too few runs, or no style ever reaches the perfect target).
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -17,16 +18,22 @@ class LevelLibrary;
 
 namespace app {
 
-// One template of one list. Its index in the list picks the seeds of its runs, so a template
-// plays the same runs whether it is checked alone, with --only or among all.
+// One template of one list. Its name picks the seeds of its runs, so a template plays the same
+// runs whether it is checked alone, with --only or among all, wherever it stands in its list.
 struct CheckPick {
     std::string list, name;
     int index = 0;
+    BotStyle style = BotStyle::Calm;  // how the bot plays these runs
 };
+
+// The calm bot must complete a shipped template in at least this share of its runs, and the best
+// style must reach the perfect target at least once: a target nobody reaches means nothing.
+inline constexpr double kMinCalmCompletion = 0.7;
 
 // What the runs of one template gave.
 struct TemplateCheck {
     std::string list, name;
+    std::string style = "calm";
     bool shipped = false;
     int runs = 0, completed = 0, perfect = 0, stuck = 0, escapes = 0, violations = 0;
     int minFilled = 0, maxFilled = 0;  // the spread tells a designer where to set the targets
@@ -38,8 +45,12 @@ struct TemplateCheck {
 // every list that holds them. An unknown name in `only` is an error.
 std::vector<CheckPick> PicksOf(const LevelLibrary& library, const std::vector<std::string>& only,
                                std::string& error);
+// Each pick once per style: `bot` "mixed" plays calm, fast and jitter in turn, any other one style.
+std::vector<CheckPick> WithStyles(const std::vector<CheckPick>& picks, const std::string& bot);
 
-// The table, one row a template, then the summary line; returns the exit code (0: every check holds).
+// The table, one row a template (the rows of its styles, which follow each other, are summed: the
+// calm bot's completion and the best style's perfect rate get columns of their own), then the
+// summary line; returns the exit code (0: every check holds).
 int PrintCheckTable(const std::vector<TemplateCheck>& rows, int runs, std::FILE* out);
 
 // One line of text for the pipe between a checking process and the one printing the table.

@@ -50,12 +50,14 @@ std::string HelpText() {
            "  --frames N            stop after N frames\n"
            "  --autoplay            a bot plays; one line per level and a summary\n"
            "  --levels N            how many levels --autoplay plays (default 1)\n"
-           "  --bot STYLE           how the bot plays: calm, fast, jitter or mixed (default calm)\n"
+           "  --bot STYLE           how the bot plays: calm, fast, jitter or mixed (default calm;\n"
+           "                        --check-levels: mixed, each template with every style)\n"
            "  --record FILE         write the run's input to FILE as a replay\n"
            "  --replay FILE         play a recorded run back from its own progress\n"
            "\n"
            "Checks:\n"
-           "  --check-levels        play every level template; exit 1 when one is never completed\n"
+           "  --check-levels        play every level template; exit 1 when one is never completed,\n"
+           "                        calm completes < 70% or no style reaches the perfect target\n"
            "  --runs K              runs of each template for --check-levels (default 5)\n"
            "  --jobs N              templates checked at once, each in a process (default: cores)\n"
            "  --only NAME[,NAME]    check only these templates\n"
@@ -214,6 +216,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     // An option that would do nothing in this mode is a mistake worth saying.
     if (levelsGiven && !o.autoplay) return fail("--levels counts the levels of --autoplay; add --autoplay");
     if (runsGiven && !o.checkLevels) return fail("--runs counts the runs of --check-levels; add --check-levels");
+    if (o.checkLevels && !botGiven) o.bot = "mixed";  // the checker plays every style in turn
     if (botGiven && !o.autoplay && !o.checkLevels) return fail("--bot sets how --autoplay or --check-levels plays");
     if (!o.screen.empty() && o.screen != "demo" && o.screenshot.empty())
         return fail("--screen " + o.screen + " drives the game for --screenshot; add --screenshot FILE.png");

@@ -98,7 +98,7 @@ void BootWorld(engine::World& world, const Options& o, LevelLibrary levels, engi
 // the same whatever else is checked and however many run at once.
 int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Storage& storage) {
     std::string error;
-    const std::vector<CheckPick> picks = PicksOf(levels, o.only, error);
+    const std::vector<CheckPick> picks = WithStyles(PicksOf(levels, o.only, error), o.bot);
     if (!error.empty()) {
         std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
         return 2;
@@ -123,6 +123,7 @@ int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Stora
         if (result.runs == 0) {  // no level to play: every run failed
             result.list = pick.list;
             result.name = pick.name;
+            result.style = BotStyleName(pick.style);
             result.runs = result.stuck = runs;
         }
         return result;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <fstream>
 
+#include "app/level_checker.h"
 #include "app/levels_reload.h"
 #include "engine/ui/text.h"
 #include "flow/flow_fixture.h"
@@ -80,6 +81,85 @@ TEST(LevelTools, ParallelCheckGivesTheTableOfOneProcessAndOnlyPicksTemplates) {
     bool same = false;
     for (const std::string& l : one) same |= l == alone[1];
     EXPECT_TRUE(same) << alone[1];
+}
+
+// One style's runs of a shipped template, as a checking process reports them.
+app::TemplateCheck StyleRuns(const std::string& style, int runs, int completed, int perfect) {
+    app::TemplateCheck c;
+    c.list = "LevelMixedTemplates";
+    c.name = "level_x";
+    c.style = style;
+    c.shipped = true;
+    c.runs = runs;
+    c.completed = completed;
+    c.perfect = perfect;
+    c.stars[0] = runs - completed;
+    c.stars[1] = completed;
+    return c;
+}
+
+std::string TableOf(const std::vector<app::TemplateCheck>& rows, int& rc) {
+    std::FILE* f = std::tmpfile();
+    rc = app::PrintCheckTable(rows, 10, f);
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
+
+TEST(LevelTools, TargetsMeanSomethingOnlyWhenTheCalmBotCompletesAndSomeStyleReachesPerfect) {
+    struct Case {
+        const char* what;
+        std::vector<app::TemplateCheck> rows;
+        bool ok;
+        const char* summary;
+    } cases[] = {
+        {"calm completes 7 of 10, jitter reaches perfect once",
+         {StyleRuns("calm", 10, 7, 0), StyleRuns("fast", 10, 2, 0), StyleRuns("jitter", 10, 9, 1)}, true,
+         "calm_below_70=0 perfect_never=0"},
+        {"calm completes 6 of 10 although the others always do",
+         {StyleRuns("calm", 10, 6, 3), StyleRuns("fast", 10, 10, 3), StyleRuns("jitter", 10, 10, 3)}, false,
+         "calm_below_70=1 perfect_never=0"},
+        {"nobody reaches perfect", {StyleRuns("calm", 10, 10, 0), StyleRuns("fast", 10, 10, 0)}, false,
+         "calm_below_70=0 perfect_never=1"},
+        {"one style named: no calm runs to judge", {StyleRuns("fast", 10, 3, 1)}, true,
+         "calm_below_70=0 perfect_never=0"},
+    };
+    for (const Case& c : cases) {
+        int rc = -1;
+        const std::string table = TableOf(c.rows, rc);
+        EXPECT_EQ(rc == 0, c.ok) << c.what << "\n" << table;
+        EXPECT_NE(table.find(c.summary), std::string::npos) << c.what << "\n" << table;
+        EXPECT_NE(table.find("templates=1 "), std::string::npos) << "the styles of one template make one row\n" << table;
+    }
+    // The summed row: every style's runs, the calm share and the best style's perfect share.
+    int rc = -1;
+    const std::string table =
+        TableOf({StyleRuns("calm", 10, 8, 0), StyleRuns("fast", 10, 4, 2), StyleRuns("jitter", 10, 5, 1)}, rc);
+    std::istringstream lines(table);
+    std::string header, row;
+    std::getline(lines, header);
+    std::getline(lines, row);
+    EXPECT_NE(row.find(" 30 "), std::string::npos) << row;
+    EXPECT_NE(row.find(" 80% "), std::string::npos) << "calm completion\n" << row;
+    EXPECT_NE(row.find("20% fast"), std::string::npos) << "best perfect and its style\n" << row;
+    EXPECT_EQ(row.find("NEVER"), std::string::npos) << row;
+}
+
+TEST(LevelTools, ACheckSurvivesThePipeWithItsStyle) {
+    app::TemplateCheck c = StyleRuns("jitter", 10, 6, 2);
+    c.minFilled = 3;
+    c.maxFilled = 40;
+    c.filled = 181.5;
+    c.sim = 402.25;
+    app::TemplateCheck back;
+    ASSERT_TRUE(app::DecodeCheck(app::EncodeCheck(c), back));
+    EXPECT_EQ(back.style, "jitter");
+    EXPECT_EQ(back.completed, 6);
+    EXPECT_EQ(back.perfect, 2);
+    EXPECT_EQ(back.maxFilled, 40);
+    EXPECT_FALSE(app::DecodeCheck(app::EncodeCheck(c) + " extra", back));
 }
 
 TEST(LevelTools, OnlyWithAnUnknownNameStopsBeforeChecking) {

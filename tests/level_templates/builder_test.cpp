@@ -242,19 +242,23 @@ TEST_P(ShippedTemplate, StillMazeKeepsEveryBallIn) {
     EXPECT_GT(fallen, 0.2f) << "the balls never fell: the check above proves nothing";
 }
 
+// Some mazes open only one way round (a spiral, a one-way door): either way must let balls out.
 TEST_P(ShippedTemplate, TurningTheMazeLetsBallsOut) {
-    Drop d(t);
-    d.Steps(50);
-    // Two slow turns one way (72 degrees per second), then let them fall clear.
-    d.Steps(500, 72.0f * engine::Time::kFixedStep);
-    d.Steps(100);
-    int out = 0;
     std::string where;
-    for (Node* b : d.balls) {
-        out += d.Distance(b) > t.maze.spaceRadius;
-        where += " (" + std::to_string(b->Position().x) + ", " + std::to_string(b->Position().y) + ")";
+    for (float direction : {1.0f, -1.0f}) {
+        Drop d(t);
+        d.Steps(50);
+        // Two slow turns (72 degrees per second), then let them fall clear.
+        d.Steps(500, direction * 72.0f * engine::Time::kFixedStep);
+        d.Steps(100);
+        int out = 0;
+        for (Node* b : d.balls) out += d.Distance(b) > t.maze.spaceRadius;
+        if (out > 0) return;
+        where += direction > 0 ? " anticlockwise:" : " clockwise:";
+        for (Node* b : d.balls)
+            where += " (" + std::to_string(b->Position().x) + ", " + std::to_string(b->Position().y) + ")";
     }
-    EXPECT_GT(out, 0) << "balls at" << where;
+    ADD_FAILURE() << "no ball left the maze turned either way; balls at" << where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builder, ShippedTemplate, ::testing::ValuesIn(ShippedNames()),

@@ -80,8 +80,13 @@ TEST(ShippedLevelSet, EveryChainSitsUnderABarThatOpensIt) {
             const ChainTemplate& c = t->chains[i];
             int feed = -1;
             float gap = 1e9f;
+            // The nearest bar above whose reach (a sliding one anywhere on its travel) overlaps
+            // the chain's links: two locks side by side each have their own.
             for (size_t k = 0; k < t->multiplicators.size(); ++k) {
-                float above = t->multiplicators[k].box.position.y - c.box.position.y;
+                const MultiplicatorTemplate& m = t->multiplicators[k];
+                float above = m.box.position.y - c.box.position.y;
+                float reach = m.box.size.x * 0.5f + (m.isMoveX ? m.moveRange : 0.f) + c.box.size.x * 0.5f;
+                if (std::fabs(m.box.position.x - c.box.position.x) >= reach) continue;
                 if (above > 0 && above < gap) {
                     gap = above;
                     feed = static_cast<int>(k);
