@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/input/finger.h"
@@ -12,6 +13,7 @@
 #include "game/balls/rotate_controller.h"
 #include "game/flow/audio_manager.h"
 #include "game/flow/haptic_manager.h"
+#include "game/level/level_template.h"
 #include "game/level/skin_manager.h"
 #include "game/screens/screens.h"
 
@@ -321,4 +323,20 @@ TEST(StoredProgress, CountsSaturateInsteadOfOverflowing) {
     GameRun run(db, false);
     run.gm().GemCollect(2000000000);
     EXPECT_EQ(run.gm().GemCounter, INT_MAX);
+}
+
+// Hours of play: the shipped flags' first 120 levels (about two hours) meet most of the set, and a
+// maze does not come back within a few levels.
+TEST(GameFlow, TheFirstHundredAndTwentyLevelsMeetFiftyTemplatesWithoutQuickRepeats) {
+    GameRun run(FlowTempDir("variety") + "/progress.db", false);
+    std::vector<std::string> names;
+    for (int level = 1; level <= 120; ++level) {
+        const LevelTemplate* t = LevelManager::instance()->ChooseTemplate(level).template_;
+        ASSERT_NE(t, nullptr) << "level " << level;
+        names.push_back(t->name);
+    }
+    EXPECT_GE(std::set<std::string>(names.begin(), names.end()).size(), 50u);
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = i + 1; j < names.size() && j <= i + 3; ++j)
+            EXPECT_NE(names[i], names[j]) << "levels " << i + 1 << " and " << j + 1;
 }
