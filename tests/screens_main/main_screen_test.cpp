@@ -42,19 +42,21 @@ TEST(MainScreen, TappingPlayTwiceStartsOnceAndTheScreenLeavesAfterItsCloseAnimat
 
 TEST(MainScreen, ControlsAboveThePlayAreaTakeTheirOwnTapsAndAnyOtherSpotStartsPlay) {
     struct Case {
-        const char* button;  // null: a spot on no control (the start hint is only a label)
+        const char* node;
+        bool control;  // false: a label over the play area (the start hint, the tagline above it)
         std::function<engine::Component*(GameManager&)> opens;
     };
     const Case cases[] = {
-        {"SettingBtn", [](GameManager& gm) { return gm.settingsScreen; }},
-        {"ShopBtn", [](GameManager& gm) { return gm.shopScreen; }},
-        {"UserInfoBtn", [](GameManager& gm) { return gm.userInfoScreen; }},
-        {nullptr, [](GameManager& gm) { return gm.gameScreen; }},
+        {"SettingBtn", true, [](GameManager& gm) { return gm.settingsScreen; }},
+        {"ShopBtn", true, [](GameManager& gm) { return gm.shopScreen; }},
+        {"UserInfoBtn", true, [](GameManager& gm) { return gm.userInfoScreen; }},
+        {"PlayHint", false, [](GameManager& gm) { return gm.gameScreen; }},
+        {"Tagline", false, [](GameManager& gm) { return gm.gameScreen; }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button ? c.button : "PlayHint");
-        ScreensRun run(std::string("route-") + (c.button ? c.button : "hint"), false);
-        engine::Node* target = run.Find(&run.main(), c.button ? c.button : "PlayHint");
+        SCOPED_TRACE(c.node);
+        ScreensRun run(std::string("route-") + c.node, false);
+        engine::Node* target = run.Find(&run.main(), c.node);
         ASSERT_NE(target, nullptr);
         engine::Vec2 p = target->GetComponent<engine::RectTransform>()->ScreenRect().Center();
         auto* f = run.world.GetSystem<engine::Finger>();
@@ -62,7 +64,7 @@ TEST(MainScreen, ControlsAboveThePlayAreaTakeTheirOwnTapsAndAnyOtherSpotStartsPl
         run.world.RunFrames(1);
         f->PointerUp(p);
         run.Seconds(0.6);
-        EXPECT_EQ(run.gm().GameStarted, c.button == nullptr);
+        EXPECT_EQ(run.gm().GameStarted, !c.control);
         EXPECT_TRUE(run.Shown(c.opens(run.gm())));
     }
 }
