@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenShot,
     ::testing::Values(
         ScreenCase{"main",
-                   {{"gold title", 130, 55, 410, 130, Gold, 3000},
+                   {{"gold title", 130, 55, 410, 130, Gold, 1500},
                     {"blue shop button", 15, 445, 100, 535, Blue, 2500},
                     {"dark settings button", 20, 20, 90, 90, DarkViolet, 1500}}},
         ScreenCase{"play",

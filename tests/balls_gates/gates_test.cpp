@@ -25,6 +25,7 @@
 #include "game/balls/sub_gate.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
+#include "game/level/material_manager.h"
 
 namespace {
 using engine::Node;
@@ -478,6 +479,42 @@ TEST(Chain, PlateWidthFollowsTheCounterText) {
         rig.chain->ChainUpdate();
         EXPECT_NEAR(bg->Body->LocalScale().x, c.scale, 1e-5f) << rig.Text();
         EXPECT_FALSE(rig.chain->unlocked);
+    }
+}
+
+namespace {
+// WCAG contrast of two opaque colours (sRGB components), 1 to 21.
+double Contrast(const engine::Color& a, const engine::Color& b) {
+    auto lum = [](const engine::Color& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+    };
+    double x = lum(a) + 0.05, y = lum(b) + 0.05;
+    return x > y ? x / y : y / x;
+}
+} // namespace
+
+TEST(Chain, EveryCountColourReadsOnItsPlateOverEveryThemesSky) {
+    Stage s("chain-contrast");
+    ChainRig rig(s, 5);
+    auto* plate = rig.chain->counterBG->Body->GetComponent<engine::SpriteRenderer>();
+    ASSERT_NE(plate, nullptr);
+    const engine::Color p = plate->color;
+    MaterialManager* mm = MaterialManager::instance();
+    ASSERT_NE(mm, nullptr);
+    std::vector<const GameTheme*> themes{&mm->OriginalTheme};
+    for (const GameTheme& t : mm->QuorvexThemes) themes.push_back(&t);
+    ASSERT_GT(themes.size(), 1u) << "the shipped themes were not loaded";
+    for (const GameTheme* t : themes) {
+        ASSERT_NE(t->SkyBoxMaterial, nullptr) << t->Name;
+        for (const engine::Color& sky : {t->SkyBoxMaterial->MainColor(), t->SkyBoxMaterial->GetColor("_Color2")}) {
+            // The plate as it is seen: blended over the sky behind it.
+            const engine::Color seen{p.r * p.a + sky.r * (1 - p.a), p.g * p.a + sky.g * (1 - p.a),
+                                     p.b * p.a + sky.b * (1 - p.a), 1};
+            for (const engine::Color& text : {Chain::kIdleColor, Chain::kBlinkColor, Chain::kUnlockedColor})
+                EXPECT_GE(Contrast(text, seen), 4.5)
+                    << t->Name << ": text " << text.r << "," << text.g << "," << text.b;
+        }
     }
 }
 

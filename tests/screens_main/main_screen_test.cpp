@@ -3,6 +3,13 @@
 #include "screens_fixture.h"
 
 #include <functional>
+#include <set>
+
+#include "engine/render/render_components.h"
+#include "game/level/level_builder.h"
+#include "game/level/level_loader.h"
+#include "game/level/level_manager.h"
+#include "game/level/level_template.h"
 
 #include "game/ui/ui_utils.h"
 #include "storage/storage_test_support.h"
@@ -35,19 +42,21 @@ TEST(MainScreen, TappingPlayTwiceStartsOnceAndTheScreenLeavesAfterItsCloseAnimat
 
 TEST(MainScreen, ControlsAboveThePlayAreaTakeTheirOwnTapsAndAnyOtherSpotStartsPlay) {
     struct Case {
-        const char* button;  // null: a spot on no control (the start hint is only a label)
+        const char* node;
+        bool control;  // false: a label over the play area (the start hint, the tagline above it)
         std::function<engine::Component*(GameManager&)> opens;
     };
     const Case cases[] = {
-        {"SettingBtn", [](GameManager& gm) { return gm.settingsScreen; }},
-        {"ShopBtn", [](GameManager& gm) { return gm.shopScreen; }},
-        {"UserInfoBtn", [](GameManager& gm) { return gm.userInfoScreen; }},
-        {nullptr, [](GameManager& gm) { return gm.gameScreen; }},
+        {"SettingBtn", true, [](GameManager& gm) { return gm.settingsScreen; }},
+        {"ShopBtn", true, [](GameManager& gm) { return gm.shopScreen; }},
+        {"UserInfoBtn", true, [](GameManager& gm) { return gm.userInfoScreen; }},
+        {"PlayHint", false, [](GameManager& gm) { return gm.gameScreen; }},
+        {"Tagline", false, [](GameManager& gm) { return gm.gameScreen; }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button ? c.button : "PlayHint");
-        ScreensRun run(std::string("route-") + (c.button ? c.button : "hint"), false);
-        engine::Node* target = run.Find(&run.main(), c.button ? c.button : "PlayHint");
+        SCOPED_TRACE(c.node);
+        ScreensRun run(std::string("route-") + c.node, false);
+        engine::Node* target = run.Find(&run.main(), c.node);
         ASSERT_NE(target, nullptr);
         engine::Vec2 p = target->GetComponent<engine::RectTransform>()->ScreenRect().Center();
         auto* f = run.world.GetSystem<engine::Finger>();
@@ -55,7 +64,7 @@ TEST(MainScreen, ControlsAboveThePlayAreaTakeTheirOwnTapsAndAnyOtherSpotStartsPl
         run.world.RunFrames(1);
         f->PointerUp(p);
         run.Seconds(0.6);
-        EXPECT_EQ(run.gm().GameStarted, c.button == nullptr);
+        EXPECT_EQ(run.gm().GameStarted, !c.control);
         EXPECT_TRUE(run.Shown(c.opens(run.gm())));
     }
 }
@@ -186,7 +195,7 @@ TEST(MainScreen, ComingBackAfterACloseRestoresPlacesColoursAndTheTitle) {
     MainScreen& ms = run.main();
     auto anchored = [](engine::Node* n) { return n->GetComponent<engine::RectTransform>()->AnchoredPosition(); };
     auto* titleText = ms.GameTitle->GetComponent<engine::Text>();
-    auto* tagline = ms.GameTitle->FindChild("Tagline")->GetComponent<engine::Text>();
+    auto* tagline = run.Find(&ms, "Tagline")->GetComponent<engine::Text>();
     const engine::Color taglineColor = tagline->GetColor();
     // Captured from the design: the title in gold, the counter white.
     EXPECT_EQ(ms.defaultGameTitleColor, titleText->GetColor());
@@ -329,13 +338,124 @@ TEST(MainScreen, AGemCountOfAnyLengthStaysClearOfTheTitleAndTheCornerButtons) {
         return a.Max().x <= b.min.x || b.Max().x <= a.min.x || a.Max().y <= b.min.y || b.Max().y <= a.min.y;
     };
     auto rectOf = [](engine::Node* n) { return n->GetComponent<engine::RectTransform>()->ScreenRect(); };
-    engine::UiRect title = inked(ms.GameTitle->GetComponent<engine::Text>(), 12);
+    engine::Text* titleText = ms.GameTitle->GetComponent<engine::Text>();
+    engine::UiRect title = inked(titleText, titleText->OutlineWidth());
     ASSERT_GT(title.size.x, 0) << "no font to measure with";
     for (const char* shown : {"0", "123", "123.4K", "999.9K", "12345.6M"}) {
         ms.GemsCounterText->SetText(shown);
-        engine::UiRect count = inked(ms.GemsCounterText, 7);
+        engine::UiRect count = inked(ms.GemsCounterText, ms.GemsCounterText->OutlineWidth());
         EXPECT_TRUE(apart(count, title)) << shown << " touches the title";
         EXPECT_TRUE(apart(count, rectOf(ms.SettingBtn))) << shown << " touches the settings button";
         EXPECT_TRUE(apart(count, rectOf(ms.GemsCounterImg->GetNode()))) << shown << " runs into its icon";
     }
+}
+
+namespace {
+// Where a shipped template shows on the main screen (main camera, screen pixels, y up): the top
+// of its maze's walls at rest, the lowest reach of its bars, gates and chains with their labels,
+// and its bucket's rim and floor.
+struct Rows {
+    float bottom, top;
+};
+struct Framed {
+    std::string name;
+    bool boss = false;
+    float mazeTop = 0;
+    std::vector<Rows> pieces;  // each bar, gate and chain with its label (a chain's counter plate)
+    float bucketRim = 0, bucketFloor = 0;
+};
+
+// Puts every shipped template in turn on the main screen, as the level sheet does, and hands
+// each one's picture to `look`; afterwards the player's lists are back.
+int EachShippedTemplateOnTheMainScreen(ScreensRun& run, const std::function<void(const Framed&)>& look) {
+    const LevelLibrary& lib = LevelLibrary::Get();
+    LevelManager* lm = LevelManager::instance();
+    std::set<std::string> done;
+    for (const std::string& list : LevelLibrary::ListNames())
+        for (const LevelTemplate* t : lib.List(list)) {
+            if (!done.insert(t->name).second) continue;
+            const bool boss = list == "BossLevelTemplates";
+            LevelManager::TemplateList one{t};
+            lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
+            lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
+            run.gm().CurrentLevel = boss ? 11 : 1;  // the shipped flags: a boss every eleventh level
+            run.gm().Reset();
+            run.Seconds(1.5);  // the entrance done
+            auto* layout = run.level()->GetNode()->GetComponent<LevelLayout>();
+            engine::Camera* cam = engine::Camera::Main(run.world);
+            if (!layout || !layout->maze || !layout->bucket || !cam) {
+                ADD_FAILURE() << t->name << ": no maze, bucket or camera";
+                continue;
+            }
+            auto screenY = [&](const engine::Vec3& p) { return cam->View().WorldToScreen(p).y; };
+            Framed f{t->name, lm->isBossLevel};
+            EXPECT_EQ(f.boss, boss) << t->name;
+            f.mazeTop = -1e9f;
+            for (const WallShape& w : t->maze.walls)
+                for (const engine::Vec2& p : WallOutline(w))
+                    f.mazeTop = std::max(f.mazeTop, screenY(layout->maze->TransformPoint({p.x, p.y, 0})));
+            auto reach = [&](engine::Node* piece, float halfHeight) {
+                Rows r{screenY(piece->TransformPoint({0, -halfHeight, 0})), screenY(piece->TransformPoint({0, halfHeight, 0}))};
+                // Its label, and a chain's counter plate (1.3 times the type's height).
+                for (engine::WorldText* text : piece->GetComponentsInChildren<engine::WorldText>()) {
+                    const engine::Vec3 at = text->GetNode()->Position(), half(0, text->Size() * 0.65f, 0);
+                    r.bottom = std::min(r.bottom, screenY(at - half));
+                    r.top = std::max(r.top, screenY(at + half));
+                }
+                f.pieces.push_back(r);
+            };
+            for (size_t i = 0; i < layout->multiplicators.size(); ++i)
+                reach(layout->multiplicators[i], t->multiplicators[i].box.size.y / 2);
+            for (size_t i = 0; i < layout->divideGates.size(); ++i)
+                reach(layout->divideGates[i], t->divideGates[i].box.size.y / 2);
+            for (size_t i = 0; i < layout->subGates.size(); ++i) reach(layout->subGates[i], t->subGates[i].box.size.y / 2);
+            for (size_t i = 0; i < layout->chains.size(); ++i) reach(layout->chains[i], t->chains[i].box.size.y / 2);
+            f.bucketFloor = screenY(layout->bucket->Position());
+            f.bucketRim = screenY(layout->bucket->TransformPoint({0, t->bucket.size.y, 0}));
+            look(f);
+        }
+    lm->UseLibrary(lib);
+    return static_cast<int>(done.size());
+}
+
+// The rows of screen pixels (y up) a centred label's glyphs and outline cover.
+Rows InkRows(engine::Text* t, float scale) {
+    engine::UiRect r = t->GetNode()->GetComponent<engine::RectTransform>()->ScreenRect();
+    float h = (t->PreferredSize(scale).y + 2 * t->OutlineWidth()) * scale;
+    return {r.min.y + (r.size.y - h) / 2, r.min.y + (r.size.y + h) / 2};
+}
+} // namespace
+
+TEST(MainScreen, TheTitleStaysAboveEveryMazeAndTheHintsClearOfThePiecesAndTheBucketsRim) {
+    ScreensRun run("title-over-maze", false);
+    run.Seconds(1.5);
+    MainScreen& ms = run.main();
+    engine::Canvas* canvas = ms.GetNode()->GetComponentInParent<engine::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    const float scale = canvas->ScaleFactor();
+    engine::Text* title = ms.GameTitle->GetComponent<engine::Text>();
+    engine::Text* tagline = run.Find(&ms, "Tagline")->GetComponent<engine::Text>();
+    engine::Text* hint = run.Find(&ms, "PlayHint")->GetComponent<engine::Text>();
+    ASSERT_NE(ms.BossGoal, nullptr);
+    ASSERT_GT(title->PreferredSize(scale).y, 0) << "no font to measure with";
+    const float screenH = engine::Camera::ScreenSize(run.world).y;
+    auto apart = [](const Rows& a, const Rows& b) { return a.top < b.bottom || b.top < a.bottom; };
+    int shown = EachShippedTemplateOnTheMainScreen(run, [&](const Framed& f) {
+        EXPECT_LT(f.mazeTop, InkRows(title, scale).bottom) << f.name << ": the maze's top reaches into the title";
+        EXPECT_GT(f.mazeTop, screenH * 0.5f) << f.name << ": the maze is not in the upper half";
+        // The goal line is there on boss levels only, with the depth in it.
+        EXPECT_EQ(ms.BossGoal->GetNode()->ActiveSelf(), f.boss) << f.name;
+        if (f.boss) EXPECT_NE(ms.BossGoal->GetText().find(std::to_string(MainScreen::BossBucketDepth())), std::string::npos);
+        std::vector<std::pair<const char*, Rows>> lines{{"tagline", InkRows(tagline, scale)},
+                                                        {"start hint", InkRows(hint, scale)}};
+        if (f.boss) lines.push_back({"boss goal", InkRows(ms.BossGoal, scale)});
+        for (const auto& [what, rows] : lines) {
+            for (const Rows& piece : f.pieces)
+                EXPECT_TRUE(apart(rows, piece)) << f.name << ": the " << what << " runs into a bar, gate or chain";
+            // Over a regular level's bucket the lines stand above its floor; the tagline above its rim too.
+            if (!f.boss) EXPECT_GT(rows.bottom, f.bucketFloor) << f.name << ": the " << what << " is under the bucket";
+        }
+        if (!f.boss) EXPECT_GT(lines[0].second.bottom, f.bucketRim) << f.name << ": the tagline runs into the bucket";
+    });
+    EXPECT_EQ(shown, static_cast<int>(LevelLibrary::Get().All().size())) << "a template is in no list";
 }

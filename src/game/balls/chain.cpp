@@ -90,7 +90,7 @@ Chain* AttachChain(engine::World& w, LevelPiece& piece) {
         auto* sprite = body->AddComponent<engine::SpriteRenderer>();
         sprite->shape = engine::SpriteShape::RoundedRect;
         sprite->faceCamera = false;
-        sprite->color = {0.1f, 0.1f, 0.15f, 0.55f};
+        sprite->color = Chain::kPlateColor;
         float size = piece.text->Size();
         sprite->size = {size / 0.5f, size * 1.3f};
         auto* bg = plate->AddComponent<CounterBG>();

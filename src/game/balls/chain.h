@@ -27,6 +27,9 @@ public:
     static constexpr engine::Color kBlinkColor{1, 0.4f, 0.4f, 1};
     static constexpr engine::Color kUnlockedColor{0, 1, 0, 1};
     static constexpr engine::Color kIdleColor{1, 1, 1, 1};
+    // The counter's plate: near-opaque ink, so the white, red and green counts stand out on every
+    // theme's pale sky (a see-through grey left the red blink hardly visible).
+    static constexpr engine::Color kPlateColor{0.08f, 0.07f, 0.13f, 0.9f};
     // Plate width for a counter text of n characters.
     static float PlateScale(size_t characters) { return 0.2f + 0.25f * static_cast<float>(characters); }
 

@@ -2,6 +2,7 @@
 // in main_screen_layout.cpp.
 #include "game/screens/main_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -15,6 +16,7 @@
 #include "game/flow/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/haptic_manager.h"
+#include "game/flow/strings.h"
 #include "game/host/ad_control.h"
 #include "game/host/umeng_dis_mgr.h"
 #include "game/level/level.h"
@@ -119,6 +121,7 @@ void MainScreen::OnEnable() {
         SaveNotice->SetText(notice);
         SaveNotice->GetNode()->SetActive(!notice.empty());
     }
+    ShowBossGoal();
     SetAnchored(GameTitle, defaultGameTitlePos);
     SetAnchored(ShopBtn, defaultShopBtnPos);
     if (yszcBtn) SetAnchored(yszcBtn->GetNode(), defaultYszcPos);
@@ -335,6 +338,29 @@ void MainScreen::NotAbailableBallBuffClick() {
         Show(NotAvailableBallBuffContent, true);
         if (NotAvailableBallBuffText) NotAvailableBallBuffText->GetNode()->SetActive(false);
     });
+}
+
+int MainScreen::BossBucketDepth() {
+    LevelManager* lm = LevelManager::instance();
+    Level* lv = lm ? lm->CurrentLevel : nullptr;
+    if (!lm || !lm->isBossLevel || !lv || !lv->Bucket || !lv->Controller || !lv->Controller->Target) return 0;
+    float depth = lv->Controller->Target->Position().y - lv->Bucket->Position().y;
+    return std::max(0, static_cast<int>(std::lround(depth)));
+}
+
+void MainScreen::ShowBossGoal() {
+    if (!BossGoal) return;
+    const int depth = BossBucketDepth();
+    BossGoal->GetNode()->SetActive(depth > 0);
+    bossGoalText_ = depth > 0 ? Tr("main.boss_goal", std::to_string(depth)) : std::string();
+    BossGoal->SetText(bossGoalText_);
+}
+
+void MainScreen::Update(float) {
+    // A language switch in the settings over this screen: the goal line follows like bound labels.
+    if (BossGoal && !bossGoalText_.empty() &&
+        bossGoalText_ != Tr("main.boss_goal", std::to_string(BossBucketDepth())))
+        ShowBossGoal();
 }
 
 void MainScreen::UpdateCounter() {

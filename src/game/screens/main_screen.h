@@ -43,6 +43,7 @@ public:
     engine::Button* yszcBtn = nullptr;
     engine::Button* PlayArea = nullptr;  // the tap-anywhere area under every other control
     engine::Text* SaveNotice = nullptr;  // shown while progress cannot be saved, with why
+    engine::Text* BossGoal = nullptr;    // boss levels only: how far below the bucket is
 
     // Captured when the screen is created.
     engine::Vec2 defaultGameTitlePos{0, 0};
@@ -78,14 +79,19 @@ public:
     void SoundsToggle();
     void HapticToggle();
     void NotAbailableBallBuffClick();
+    // The boss goal's depth for the current level: metres (world units) from the maze's pivot
+    // down to the bucket's floor, rounded; 0 for a regular level or none.
+    static int BossBucketDepth();
 
     void Awake() override;
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void Update(float dt) override;
 
 private:
+    void ShowBossGoal();
     void RVCheck(bool isRvReady);
     void CloseSettingsButtons();
     void OpenSettingsButtons();
@@ -97,4 +103,5 @@ private:
     engine::Vec3 defaultTitleScale_{1, 1, 1};
     int readyHandler_ = 0;
     PublisherKit* readyKit_ = nullptr;
+    std::string bossGoalText_;  // as last written: rewritten when the language changes
 };

@@ -82,6 +82,9 @@ engine::Button* Toggle(engine::World& w, const std::string& name, Node* parent, 
     return b;
 }
 
+constexpr float kTitleFont = 90;
+constexpr int kTitleOutline = 8;
+
 } // namespace
 
 MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
@@ -99,15 +102,13 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     ms->PlayArea = area->GetNode()->AddComponent<engine::Button>();
     ms->PlayArea->AddListener([ms] { ms->StartPlayClick(); });
 
-    // Title with a line under it, between the corner buttons and below the gem row, so a gem
-    // count of any length grows left above it instead of into it.
-    engine::Text* title = style::TrLabel(w, "GameTitle", root, "main.title", 140, {0, 0}, {720, 180}, style::kGold);
-    title->SetOutline(style::kInk, 12);
-    title->SetShadow({0.12f, 0.05f, 0.25f, 0.55f}, {0, -12});
-    Place(title->GetNode(), {0.5f, 1}, {0, -232}, {720, 180});
-    engine::Text* tagline =
-        style::TrLabel(w, "Tagline", title->GetNode(), "main.tagline", style::kBodySize, {0, -105}, {720, 60});
-    tagline->SetOutline(style::kInk, 4);
+    // Title between the corner buttons, below the gem row (a gem count of any length grows left
+    // above it instead of into it) and above the top of every maze: the shipped mazes reach up to
+    // about 285 units under the screen's top edge, so the title keeps to the band above that.
+    engine::Text* title = style::TrLabel(w, "GameTitle", root, "main.title", kTitleFont, {0, 0}, {720, 130}, style::kGold);
+    title->SetOutline(style::kInk, kTitleOutline);
+    title->SetShadow({0.12f, 0.05f, 0.25f, 0.55f}, {0, -10});
+    Place(title->GetNode(), {0.5f, 1}, {0, -184}, {720, 130});
     ms->GameTitle = title->GetNode();
 
     const Color corner = style::kPanel;
@@ -159,6 +160,18 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Text* hint = style::TrLabel(w, "PlayHint", root, "main.tap_to_play", 64, {0, -640}, {600, 100});
     hint->SetOutline(style::kInk, 7);
     hint->SetShadow({0, 0, 0, 0.35f}, {0, -6});
+    // What to do, right above the hint: in the free band between the lowest bars and the bucket's
+    // rim (under the title it met the top of the maze). It stays with the hint until play begins.
+    engine::Text* tagline =
+        style::TrLabel(w, "Tagline", hint->GetNode(), "main.tagline", style::kBodySize, {0, 140}, {720, 60});
+    tagline->SetOutline(style::kInk, 4);
+    // A boss level's bucket lies far below the first screen: under the hint, where a regular level
+    // shows its bucket, the goal says how far down it is (the text is written when the screen opens).
+    engine::Text* goal = style::Label(w, "BossGoal", root, "", style::kBodySize + 4, {0, -740}, {900, 70});
+    goal->SetOutline(style::kInk, 5);
+    goal->SetRaycastTarget(false);
+    goal->GetNode()->SetActive(false);
+    ms->BossGoal = goal;
 
     // Below everything, in small type: only there while saves fail.
     ms->SaveNotice = style::Label(w, "SaveNotice", root, "", 34, {0, -800}, {960, 60}, style::kGold);
