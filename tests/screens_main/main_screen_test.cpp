@@ -446,8 +446,13 @@ TEST(MainScreen, TheTitleStaysAboveEveryMazeAndTheHintsClearOfThePiecesAndTheBuc
         // The goal line is there on boss levels only, with the depth in it.
         EXPECT_EQ(ms.BossGoal->GetNode()->ActiveSelf(), f.boss) << f.name;
         if (f.boss) EXPECT_NE(ms.BossGoal->GetText().find(std::to_string(MainScreen::BossBucketDepth())), std::string::npos);
-        std::vector<std::pair<const char*, Rows>> lines{{"tagline", InkRows(tagline, scale)},
-                                                        {"start hint", InkRows(hint, scale)}};
+        // The tagline stands back where a level's pieces need its rows; the first levels, which
+        // teach the game, always have it.
+        const bool taglineShown = tagline->GetNode()->ActiveSelf();
+        EXPECT_EQ(taglineShown, ms.TaglineHasRoom()) << f.name;
+        if (f.name.rfind("start_", 0) == 0) EXPECT_TRUE(taglineShown) << f.name << ": a first level without the tagline";
+        std::vector<std::pair<const char*, Rows>> lines{{"start hint", InkRows(hint, scale)}};
+        if (taglineShown) lines.push_back({"tagline", InkRows(tagline, scale)});
         if (f.boss) lines.push_back({"boss goal", InkRows(ms.BossGoal, scale)});
         for (const auto& [what, rows] : lines) {
             for (const Rows& piece : f.pieces)
@@ -455,7 +460,8 @@ TEST(MainScreen, TheTitleStaysAboveEveryMazeAndTheHintsClearOfThePiecesAndTheBuc
             // Over a regular level's bucket the lines stand above its floor; the tagline above its rim too.
             if (!f.boss) EXPECT_GT(rows.bottom, f.bucketFloor) << f.name << ": the " << what << " is under the bucket";
         }
-        if (!f.boss) EXPECT_GT(lines[0].second.bottom, f.bucketRim) << f.name << ": the tagline runs into the bucket";
+        if (!f.boss && taglineShown)
+            EXPECT_GT(InkRows(tagline, scale).bottom, f.bucketRim) << f.name << ": the tagline runs into the bucket";
     });
     EXPECT_EQ(shown, static_cast<int>(LevelLibrary::Get().All().size())) << "a template is in no list";
 }

@@ -19,7 +19,11 @@
 #include "game/flow/strings.h"
 #include "game/host/ad_control.h"
 #include "game/host/umeng_dis_mgr.h"
+#include "engine/render/render_components.h"
+#include "engine/ui/rect_transform.h"
 #include "game/level/level.h"
+#include "game/level/level_builder.h"
+#include "game/level/level_template.h"
 #include "game/level/level_manager.h"
 #include "game/publisher/publisher_kit.h"
 #include "game/screens/screen_builder.h"
@@ -356,7 +360,46 @@ void MainScreen::ShowBossGoal() {
     BossGoal->SetText(bossGoalText_);
 }
 
+bool MainScreen::TaglineHasRoom() const {
+    if (!Tagline) return false;
+    LevelManager* lm = LevelManager::instance();
+    Level* lv = lm ? lm->CurrentLevel : nullptr;
+    auto* layout = lv ? lv->GetNode()->GetComponent<LevelLayout>() : nullptr;
+    auto* rt = Tagline->GetNode()->GetComponent<engine::RectTransform>();
+    engine::Camera* cam = engine::Camera::Main(const_cast<MainScreen*>(this)->GetWorld());
+    if (!layout || !layout->source || !rt || !cam) return true;
+    const engine::UiRect r = rt->ScreenRect();
+    const float bottom = r.min.y, top = r.min.y + r.size.y;
+    auto clear = [&](engine::Node* piece, float halfHeight) {
+        float lo = 1e9f, hi = -1e9f;
+        auto take = [&](const engine::Vec3& p) {
+            const float y = cam->View().WorldToScreen(p).y;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        };
+        take(piece->TransformPoint({0, -halfHeight, 0}));
+        take(piece->TransformPoint({0, halfHeight, 0}));
+        for (engine::WorldText* text : piece->GetComponentsInChildren<engine::WorldText>()) {
+            const engine::Vec3 at = text->GetNode()->Position(), half(0, text->Size() * 0.65f, 0);
+            take(at - half);
+            take(at + half);
+        }
+        return hi < bottom || lo > top;
+    };
+    const LevelTemplate& t = *layout->source;
+    auto allClear = [&](const std::vector<engine::Node*>& nodes, auto halfOf) {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (!clear(nodes[i], halfOf(i))) return false;
+        return true;
+    };
+    return allClear(layout->multiplicators, [&](size_t i) { return t.multiplicators[i].box.size.y / 2; }) &&
+           allClear(layout->divideGates, [&](size_t i) { return t.divideGates[i].box.size.y / 2; }) &&
+           allClear(layout->subGates, [&](size_t i) { return t.subGates[i].box.size.y / 2; }) &&
+           allClear(layout->chains, [&](size_t i) { return t.chains[i].box.size.y / 2; });
+}
+
 void MainScreen::Update(float) {
+    if (Tagline) Tagline->GetNode()->SetActive(TaglineHasRoom());
     // A language switch in the settings over this screen: the goal line follows like bound labels.
     if (BossGoal && !bossGoalText_.empty() &&
         bossGoalText_ != Tr("main.boss_goal", std::to_string(BossBucketDepth())))

@@ -44,6 +44,7 @@ public:
     engine::Button* PlayArea = nullptr;  // the tap-anywhere area under every other control
     engine::Text* SaveNotice = nullptr;  // shown while progress cannot be saved, with why
     engine::Text* BossGoal = nullptr;    // boss levels only: how far below the bucket is
+    engine::Text* Tagline = nullptr;     // what to do; shown only where it covers no piece
 
     // Captured when the screen is created.
     engine::Vec2 defaultGameTitlePos{0, 0};
@@ -89,6 +90,9 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     void Update(float dt) override;
+    // True when the tagline's rows of the screen meet no bar, gate or chain (or its label) of the
+    // level on screen; the level's pieces sit where each designer put them, so it is checked.
+    bool TaglineHasRoom() const;
 
 private:
     void ShowBossGoal();

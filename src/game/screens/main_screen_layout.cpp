@@ -165,6 +165,7 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     engine::Text* tagline =
         style::TrLabel(w, "Tagline", hint->GetNode(), "main.tagline", style::kBodySize, {0, 140}, {720, 60});
     tagline->SetOutline(style::kInk, 4);
+    ms->Tagline = tagline;
     // A boss level's bucket lies far below the first screen: under the hint, where a regular level
     // shows its bucket, the goal says how far down it is (the text is written when the screen opens).
     engine::Text* goal = style::Label(w, "BossGoal", root, "", style::kBodySize + 4, {0, -740}, {900, 70});
