@@ -28,8 +28,8 @@ std::string Dir(const std::string& name) {
     return d;
 }
 
-Outcome RunProcess(const std::string& args) {
-    std::string cmd = std::string(BALLMAZE_BIN) + " " + args + " 2>&1";
+Outcome RunProcess(const std::string& args, const std::string& env = "") {
+    std::string cmd = env + (env.empty() ? "" : " ") + std::string(BALLMAZE_BIN) + " " + args + " 2>&1";
     Outcome o;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
@@ -178,4 +178,36 @@ TEST(Replay, ADamagedOrForeignRecordingIsRefusedWhole) {
         EXPECT_NE(o.out.find(c.message), std::string::npos) << c.what << "\n" << o.out;
         EXPECT_TRUE(LevelLines(o.out).empty()) << c.what << ": nothing is played from a refused file";
     }
+}
+
+// Stars are shown, not played: with every perfect target moved, a seed plays the same levels to
+// the same fills and ball positions (the star and gem effects draw from their own generator).
+TEST(Determinism, MovingThePerfectTargetsLeavesThePlayAsItWas) {
+    const std::string shipped = std::string(BALLMAZE_ASSET_DIR) + "/levels";
+    const std::string moved = Dir("moved-targets") + "/levels";
+    std::filesystem::copy(shipped, moved);
+    static const std::regex perfect("\"PerfectAmount\": *([0-9]+)");
+    for (const auto& e : std::filesystem::directory_iterator(moved)) {
+        if (e.path().filename() == "index.json") continue;
+        std::ifstream in(e.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, perfect)) << e.path();
+        text = std::regex_replace(text, perfect, "\"PerfectAmount\": " + std::to_string(std::stoi(m[1]) + 7),
+                                  std::regex_constants::format_first_only);
+        std::ofstream(e.path()) << text;
+    }
+    // Without the stars and the targets, the lines must match word for word.
+    auto played = [](const std::string& out) {
+        static const std::regex shown(" perfect=[0-9]+ stars=[0-9]");
+        std::vector<std::string> lines;
+        for (const std::string& l : Results(out)) lines.push_back(std::regex_replace(l, shown, ""));
+        return lines;
+    };
+    const Outcome a = RunProcess(Autoplay(Dir("targets-a"), 14, 5));
+    const Outcome b = RunProcess(Autoplay(Dir("targets-b"), 14, 5), "BALLMAZE_LEVELS_DIR=" + moved);
+    ASSERT_EQ(a.rc, 0) << a.out;
+    ASSERT_EQ(b.rc, 0) << b.out;
+    EXPECT_NE(Results(a.out), Results(b.out)) << "the moved targets must show in the lines";
+    EXPECT_EQ(played(a.out), played(b.out));
 }

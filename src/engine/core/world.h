@@ -36,6 +36,10 @@ public:
     virtual void StageUnloading(World&) {}             // before the old stage's nodes go
 };
 
+struct LooksRandom {
+    Random random;
+};
+
 class World {
 public:
     World();
@@ -106,6 +110,9 @@ public:
     Timers& GetTimers() { return timers_; }
     // The world's generator: seed 1 until seeded, like every fresh world.
     Random& GetRandom() { return context_.Get<Random>(); }
+    // A generator of its own for what only shows (an effect's place, size or side): what is drawn
+    // from it never moves play, so a new target or effect leaves the runs of a seed as they were.
+    Random& GetLooksRandom() { return context_.Get<LooksRandom>().random; }
 
     // Runs one frame of dt game seconds; realDt advances the real clock (defaults to dt).
     void Frame(float dt, double realDt = -1.0);

@@ -45,7 +45,7 @@ void Release(engine::ObjectPool* pool, engine::Node* node) {
 
 void FloatingTextEffect::OnTakeFromPool() {
     timer = 0;
-    posX = GetWorld().GetRandom().Range(-floating_text::kSpreadX, floating_text::kSpreadX);
+    posX = GetWorld().GetLooksRandom().Range(-floating_text::kSpreadX, floating_text::kSpreadX);
     if (!transformCache) transformCache = GetNode();
     floating_text::Restart(transformCache, labels, posX, posZ);
 }

@@ -93,7 +93,7 @@ void Level::OnFillBucket(bool filledBefore) {
     if (TotalFillCount == TotalCount) ScheduleEnd();
 
     engine::Vec3 bucketPos = Bucket ? Bucket->Position() : GetNode()->Position();
-    float side = GetWorld().GetRandom().Range(-0.5f, 0.5f);
+    float side = GetWorld().GetLooksRandom().Range(-0.5f, 0.5f);
     engine::Vec3 effectPos = bucketPos + engine::Vec3(0, 1.4f, 0) + side * engine::Vec3(-1, 0, 0);
     StarProgress sp = ComputeStarProgress(CompleteAmount, PerfectAmount, TotalFillCount);
     if (LevelView* s = Screen()) s->FillStarEffect(sp.star, sp.progress, effectPos);

@@ -294,7 +294,7 @@ void CompleteLevelScreen::GemAnimation(bool withCoinsRV) {
     if (!GemTemplate) return;
     if (!gemPool) gemPool = std::make_unique<engine::ObjectPool>(GetWorld(), "CompleteLevelGems", GemTemplate);
     std::vector<engine::Node*> spawned;
-    engine::Random& rnd = GetWorld().GetRandom();
+    engine::Random& rnd = GetWorld().GetLooksRandom();
     for (int i = 0; i < coinsNum; ++i) {
         engine::Node* gem = gemPool->Take({0, 0, 0}, engine::Quat(1, 0, 0, 0), GetNode());
         if (!gem) continue;

@@ -190,7 +190,7 @@ void GameScreen::FillStarEffect(int startIndex, float progress, const Vec3& star
     engine::GeneralPool* pool = EffectPool();
     engine::Node* fx = pool->Take(kStarFXKey, StarFX, screen, engine::Identity(), Stars);
     if (!fx) return;
-    engine::Random& rnd = GetWorld().GetRandom();
+    engine::Random& rnd = GetWorld().GetLooksRandom();
     float r = rnd.Range(0.3f, 0.65f);
     fx->SetLocalScale({r, r, r});
 
