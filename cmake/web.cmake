@@ -54,7 +54,8 @@ function(ballmaze_web_page app)
   # frames have no landing pads, so everything on their stacks stays as it was.
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/runner.cpp ${BALLMAZE_WEB_DIR}/app/main_web.cpp
     ${BALLMAZE_WEB_DIR}/app/browser_loop.cpp PROPERTIES COMPILE_OPTIONS "-fno-exceptions")
-  target_link_libraries(ballmaze PRIVATE ${app})
+  # glibc's float functions ahead of musl's (web/libm/float_math.c says why).
+  target_link_libraries(ballmaze PRIVATE ${app} ${BALLMAZE_WEB_DEPS}/lib/libglibc_float.a)
   set_target_properties(ballmaze PROPERTIES OUTPUT_NAME index SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY ${BALLMAZE_WEB_BUNDLE})
   target_link_options(ballmaze PRIVATE
