@@ -128,6 +128,16 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('the canvas has the device\'s pixels on a phone screen', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await open(context, '', { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await drawing(page);
+    await frames(page, 2);
+    const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height, document.scrollingElement.scrollHeight]);
+    assert.deepEqual(size, [720, 1280, 640]);
+    await context.close();
+  });
+
   // Colours read from the desktop build's pictures of the same screens at these points.
   const near = (got, want, what) =>
     assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 24), `${what}: rgb(${got}) is not near rgb(${want})`);
