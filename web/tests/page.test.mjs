@@ -95,12 +95,21 @@ describe('the page', () => {
       const down = device === 'touch' ? (p) => page.touchscreen.touchStart(p.x, p.y) : async (p) => { await page.mouse.move(p.x, p.y); await page.mouse.down(); };
       const move = device === 'touch' ? (p) => page.touchscreen.touchMove(p.x, p.y) : (p) => page.mouse.move(p.x, p.y);
       const up = device === 'touch' ? () => page.touchscreen.touchEnd() : () => page.mouse.up();
+      // Every touch and pointer move of the drag is kept from scrolling, zooming or selecting.
+      await page.evaluate(() => {
+        window.moves = [];
+        for (const t of ['touchmove', 'pointermove']) window.addEventListener(t, (e) => moves.push([t, e.defaultPrevented]));
+      });
       await down(at(200));
       for (let i = 1; i <= 12; ++i) {
         await move(at(200 + sense * 5 * i));
         await frames(page, 1);
       }
       await up();
+      const moves = await page.evaluate(() => window.moves);
+      const kind = device === 'touch' ? 'touchmove' : 'pointermove';
+      assert.ok(moves.some(([t]) => t === kind), `no ${kind} seen`);
+      assert.deepEqual(moves.filter(([, prevented]) => !prevented), []);
       await frames(page, 40);
       const end = await maze(page);
       const d = turned(start.angle, end.angle);
@@ -125,6 +134,21 @@ describe('the page', () => {
     const next = await open(context, '?autoplay=1&seed=1');
     await ended(next);
     assert.match(steady(next.lines)[0], /^level=2 /);
+    await context.close();
+  });
+
+  test('sound starts with the first tap', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await open(context, '');
+    await drawing(page);
+    const state = () => page.evaluate(() => Module.ballmazeAudio && Module.ballmazeAudio.ctx.state);
+    // A phone's browser keeps the page's sound suspended until the person touches it (headless
+    // chromium does not, so the test puts it in that state).
+    await page.evaluate(() => Module.ballmazeAudio.ctx.suspend());
+    assert.equal(await state(), 'suspended');
+    await page.touchscreen.tap(270, 576);
+    await frames(page, 5);
+    assert.equal(await state(), 'running');
     await context.close();
   });
 
