@@ -21,7 +21,7 @@ EM_JS(char*, PageQuery, (), {
 });
 
 // Options that take a value on the command line, as the URL spells them.
-const char* const kValued[] = {"seed", "bot", "start-level", "lang", "platform", "frames", "stage", "screen", "levels"};
+const char* const kValued[] = {"seed", "bot", "start-level", "lang", "platform", "frames", "stage", "levels"};
 // Switches: "?verbose=1", "?headless=1".
 const char* const kSwitches[] = {"verbose", "headless"};
 
