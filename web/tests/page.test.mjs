@@ -137,6 +137,28 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('a damaged progress file in the browser is moved aside and play starts afresh', async () => {
+    const context = await browser.createBrowserContext();
+    const first = await open(context, '?autoplay=1&seed=1');
+    await ended(first);
+    await first.waitForFunction(() => window.ballmaze.syncs > 0 && !window.ballmaze.syncing, { timeout: 10000 });
+    await first.evaluate(() => new Promise((done) => {
+      FS.writeFile('/data/progress.db', 'not a database, '.repeat(512));
+      FS.syncfs(false, done);
+    }));
+    await first.close();
+    const page = await open(context, '');
+    await drawing(page);
+    const files = await page.evaluate(() => FS.readdir('/data'));
+    const aside = files.find((f) => /^progress\.db\.corrupt-\d+$/.test(f));
+    assert.ok(aside, `no file moved aside in ${files}`);
+    // Kept as it was, never written over.
+    assert.equal(await page.evaluate((f) => FS.readFile('/data/' + f, { encoding: 'utf8' }), aside), 'not a database, '.repeat(512));
+    // The level reached went with the damaged file.
+    assert.notEqual(await page.evaluate(() => Module._ballmaze_stored_level()), 2);
+    await context.close();
+  });
+
   test('sound starts with the first tap', async () => {
     const context = await browser.createBrowserContext();
     const page = await open(context, '');
