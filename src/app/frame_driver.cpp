@@ -1,6 +1,8 @@
 #include "app/frame_driver.h"
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <cstdio>
 #include <optional>
@@ -217,11 +219,13 @@ int RunDesktop(FrameDriver& driver) {
         auto start = Clock::now();
         if (!driver.Step()) break;
         // Without vsync, hold the target frame rate here, between steps.
+#ifndef __EMSCRIPTEN__
         if (driver.Paced()) {
             double spent = std::chrono::duration<double>(Clock::now() - start).count();
             double budget = 1.0 / driver.TargetFrameRate();
             if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
         }
+#endif
     }
     return driver.ExitCode();
 }

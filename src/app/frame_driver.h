@@ -108,5 +108,10 @@ std::unique_ptr<FrameFeed> ScriptFeed(Script<int> script);
 
 // The desktop platform: steps until the run is over, holding the frame rate between steps.
 int RunDesktop(FrameDriver& driver);
+#ifdef __EMSCRIPTEN__
+// The browser platform: one step per animation frame. Returns at once; the page keeps the
+// driver (and everything on the stack below this call) alive until the run ends.
+int RunBrowser(FrameDriver& driver);
+#endif
 
 } // namespace app

@@ -8,13 +8,14 @@
 namespace app {
 namespace {
 // Plain digits only: no sign, no spaces, no "0x".
-bool ParseInt(const std::string& s, long min, long max, long& out) {
+// 64-bit on every target: a browser's long has 32 bits, too few for a seed.
+bool ParseInt(const std::string& s, long long min, long long max, long long& out) {
     if (s.empty() || s.size() > 18) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     errno = 0;
     char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
+    long long v = std::strtoll(s.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || v < min || v > max) return false;
     out = v;
     return true;
@@ -118,7 +119,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return true;
         };
         std::string v;
-        long n = 0;
+        long long n = 0;
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--check-levels") o.checkLevels = true;
@@ -140,7 +141,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--window") {
             if (!value(v)) return fail("--window needs WxH, e.g. 540x960");
             auto x = v.find('x');
-            long w = 0, h = 0;
+            long long w = 0, h = 0;
             if (x == std::string::npos || !ParseInt(v.substr(0, x), 64, 16384, w) || !ParseInt(v.substr(x + 1), 64, 16384, h))
                 return fail("--window needs WxH with sides from 64 to 16384, e.g. 540x960");
             o.windowWidth = static_cast<int>(w);

@@ -169,7 +169,11 @@ int RunMode(engine::World& world, engine::Window* window, const Options& o, cons
     FrameDriver driver(world, ds, std::move(feed));
     // The driven screens steer the driver that runs them.
     if (!driver.HasFeed()) driver.SetFeed(ScriptFeed(ScreenState(world, driver, o)));
+#ifdef __EMSCRIPTEN__
+    return RunBrowser(driver);
+#else
     return RunDesktop(driver);
+#endif
 }
 
 } // namespace

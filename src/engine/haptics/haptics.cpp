@@ -1,7 +1,11 @@
 // Haptics: pulse shapes and controller rumble through SDL.
 #include "engine/haptics/haptics.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <SDL.h>
+#endif
 
 #include "engine/core/log.h"
 
@@ -60,6 +64,14 @@ void Haptics::Clear() {
     rumbles_ = 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// A phone's browser vibrates instead (where the page may; elsewhere the call does nothing).
+void Haptics::CloseController() { controller_ = nullptr; }
+
+bool Haptics::Rumble(const RumbleShape& s) {
+    return EM_ASM_INT({ return navigator.vibrate ? (navigator.vibrate($0) ? 1 : 0) : 0; }, s.milliseconds) != 0;
+}
+#else
 void Haptics::CloseController() {
     if (controller_ && SDL_WasInit(SDL_INIT_GAMECONTROLLER))
         SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
@@ -86,5 +98,7 @@ bool Haptics::Rumble(const RumbleShape& s) {
     }
     return SDL_GameControllerRumble(pad, s.lowFrequency, s.highFrequency, s.milliseconds) == 0;
 }
+
+#endif
 
 } // namespace engine

@@ -2,7 +2,6 @@
 // passes (collect, lights, target, resolve, evict) run once; the camera passes run for every
 // active camera, lowest depth first. Each gather pass fills instance rows; the draw passes then
 // read them from one buffer upload per camera.
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>

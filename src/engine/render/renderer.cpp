@@ -5,7 +5,11 @@
 // runs in linear light and converts back on output.
 #include "engine/render/renderer.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#else
 #include <SDL.h>
+#endif
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -91,7 +95,11 @@ bool Renderer::Impl::Init() {
 
 Renderer::Impl::~Impl() {
     // With the window already closed there is nothing left to free.
+#ifdef __EMSCRIPTEN__
+    if (emscripten_webgl_get_current_context() == 0) return;
+#else
     if (!SDL_GL_GetCurrentContext()) return;
+#endif
     for (auto& [k, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);

@@ -232,7 +232,13 @@ ProgramSource Build(const char* vertexBody, const char* fragmentBody) {
 
 } // namespace
 
-const char* Dialect() { return "#version 330 core\n"; }
+const char* Dialect() {
+#ifdef __EMSCRIPTEN__
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+    return "#version 330 core\n";
+#endif
+}
 
 const std::string& VertexPrelude() {
     static const std::string s = std::string(Dialect()) + kVertexCommon;

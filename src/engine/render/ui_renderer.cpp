@@ -2,6 +2,7 @@
 // texture and a clip rect, shapes evaluated per pixel as signed distances in screen pixels.
 #include "engine/render/ui_renderer.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/shaders.h"
 
 #include <epoxy/gl.h>
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr int kFloatsPerVertex = 16;
 
-const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+// The GLSL version comes from shaders::Dialect(), as for the scene's programs.
+const char* kVertexShader = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;  // size.x, size.y (px), corner radius (px), shape parameter
@@ -37,8 +38,7 @@ void main() {
 
 // Distances are negative inside. Shapes other than rects and circles keep their aspect and
 // sit centred in the rect, measured in a unit space where the shorter half side is 1.
-const char* kFragmentShader = R"(#version 330 core
-in vec2 vUv;
+const char* kFragmentShader = R"(in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
 flat in vec4 vFill;
@@ -188,7 +188,8 @@ bool UiRenderer::Init() {
     if (ready_) return true;
     if (failed_) return false;
     failed_ = true;
-    program_ = BuildGlProgram(kVertexShader, kFragmentShader, "ui");
+    program_ = BuildGlProgram(std::string(shaders::Dialect()) + kVertexShader,
+                              std::string(shaders::Dialect()) + kFragmentShader, "ui");
     if (!program_) return false;
     locScreen_ = glGetUniformLocation(program_, "uScreen");
     locTex_ = glGetUniformLocation(program_, "uTex");

@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/storage/sqlite_db.h"
 
@@ -162,6 +166,17 @@ AttemptResult OpenForUse(Connection& c, const std::string& path, bool inMemory) 
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return Fail(c.db, Attempt::Failed, c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(c.db, 1);
+#ifdef __EMSCRIPTEN__
+    // The browser's file system lives in memory: the page copies it to persistent storage after
+    // each committed batch (the hook runs just before the commit lands; the copy is queued).
+    if (!inMemory)
+        sqlite3_commit_hook(
+            c.db, [](void*) {
+                EM_ASM(if (Module.ballmazeStoreWritten) Module.ballmazeStoreWritten(););
+                return 0;
+            },
+            nullptr);
+#endif
     sqlite3_busy_timeout(c.db, 2000);
     if (!inMemory) {
         Statement wal(c.db, "PRAGMA journal_mode=WAL");

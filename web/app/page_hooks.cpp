@@ -1,0 +1,40 @@
+// What the page's tests read from the running game (web/tests): the maze's pivot on the screen
+// and the screen angle of its up direction, and the stored level. Called between frames.
+#include <emscripten.h>
+
+#include <cmath>
+
+#include "engine/core/node.h"
+#include "engine/core/world.h"
+#include "engine/render/render_components.h"
+#include "game/flow/game_storage.h"
+#include "game/level/level.h"
+#include "game/level/level_builder.h"
+#include "game/level/level_manager.h"
+
+extern "C" {
+
+// [0], [1]: the pivot in content pixels (origin bottom-left); [2]: where the maze's up points on
+// the screen, degrees clockwise from screen up. Null when no level is built.
+EMSCRIPTEN_KEEPALIVE const float* ballmaze_maze_probe() {
+    static float out[3];
+    LevelManager* lm = LevelManager::instance();
+    Level* level = lm ? lm->CurrentLevel : nullptr;
+    LevelLayout* layout = level ? level->GetNode()->GetComponent<LevelLayout>() : nullptr;
+    engine::Node* maze = layout ? layout->maze : nullptr;
+    engine::Camera* cam = maze ? engine::Camera::Main(maze->GetWorld()) : nullptr;
+    if (!cam) return nullptr;
+    const engine::Vec3 p = maze->Position();
+    const engine::Vec3 up = maze->Rotation() * engine::Vec3(0, 1, 0);
+    const engine::Vec3 a = cam->View().WorldToScreen(p), b = cam->View().WorldToScreen(p + up);
+    out[0] = a.x;
+    out[1] = a.y;
+    out[2] = std::atan2(b.x - a.x, b.y - a.y) * 57.29578f;
+    return out;
+}
+
+EMSCRIPTEN_KEEPALIVE int ballmaze_stored_level() {
+    return static_cast<int>(GameStorage::Keys().GetInt("current_level", 0));
+}
+
+} // extern "C"

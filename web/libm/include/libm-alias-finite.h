@@ -1,0 +1,4 @@
+/* glibc build glue: nothing needed for the page's copy. */
+#pragma once
+#include "math_private.h"
+#define libm_alias_finite(from, to)

@@ -1,0 +1,3 @@
+/* glibc build glue: nothing needed for the page's copy. */
+#pragma once
+#include "math_private.h"
