@@ -207,14 +207,14 @@ describe('the page', () => {
     const probes = [
       ['sky at the top', [300, 20], [159, 195, 247]],
       ['sky at the bottom', [100, 900], [245, 217, 236]],
-      ['maze ring', [160, 260], [158, 137, 225]],
+      ['maze ring', [110, 300], [158, 137, 225]],
       ['skin button', [60, 480], [255, 158, 41]],
     ];
     const got = await pixels(page, probes.map((p) => p[1]));
     probes.forEach(([what, , want], i) => near(got[i], want, 'main: ' + what));
     await page.touchscreen.tap(270, 576);
     await frames(page, 90);
-    const play = await pixels(page, [[300, 20], [160, 260]]);
+    const play = await pixels(page, [[300, 20], [110, 300]]);
     near(play[0], [159, 195, 247], 'play: sky');
     near(play[1], [158, 137, 225], 'play: maze ring');
     // On a landscape desktop window the portrait game sits in the middle between black bars.
