@@ -1,5 +1,5 @@
-// Reading the drawn frame back, the same for every window backend: both draw with GL into the
-// window's own framebuffer, and only opening the window and writing the PNG differ.
+// The drawn area and reading it back, the same for every window backend: both draw with GL into
+// the window's own framebuffer; opening the window, its drawable size and writing a PNG differ.
 #include "engine/render/window.h"
 
 #include <epoxy/gl.h>
@@ -9,6 +9,12 @@
 #include "engine/core/log.h"
 
 namespace engine {
+
+PixelRect Window::ContentRect() const {
+    int w, h;
+    DrawableSize(w, h);
+    return FitContent(w, h, maxAspect_);
+}
 
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
     if (!window_) return false;

@@ -199,12 +199,6 @@ void Window::DrawableSize(int& w, int& h) const {
     if ((cw != w || ch != h) && w > 0 && h > 0) emscripten_set_canvas_element_size("#canvas", w, h);
 }
 
-PixelRect Window::ContentRect() const {
-    int w, h;
-    DrawableSize(w, h);
-    return FitContent(w, h, maxAspect_);
-}
-
 bool SaveRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return false;
     std::vector<uint8_t> copy(rgba.begin(), rgba.begin() + static_cast<long>(width) * height * 4);
