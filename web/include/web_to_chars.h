@@ -36,10 +36,10 @@ inline std::to_chars_result ShortestChars(char* first, char* last, double value)
 }
 
 inline std::to_chars_result PrecisionChars(char* first, char* last, double value, std::chars_format fmt, int precision) {
-    const char* spec = fmt == std::chars_format::fixed        ? "%.*f"
+    const char* format = fmt == std::chars_format::fixed        ? "%.*f"
                        : fmt == std::chars_format::scientific ? "%.*e"
                                                               : "%.*g";
-    const int n = std::snprintf(first, static_cast<size_t>(last - first), spec, precision, value);
+    const int n = std::snprintf(first, static_cast<size_t>(last - first), format, precision, value);
     if (n < 0 || n >= last - first) return {last, std::errc::value_too_large};
     return {first + n, std::errc()};
 }
