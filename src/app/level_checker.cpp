@@ -99,11 +99,8 @@ std::vector<TemplateRow> SumStyles(const std::vector<TemplateCheck>& rows) {
     for (const TemplateCheck& r : rows) {
         if (out.empty() || out.back().all.list != r.list || out.back().all.name != r.name) {
             out.push_back({});
-            out.back().all = r;
-            out.back().all.runs = out.back().all.completed = out.back().all.perfect = 0;
-            out.back().all.stuck = out.back().all.escapes = out.back().all.violations = 0;
-            out.back().all.filled = out.back().all.sim = 0;
-            for (int& k : out.back().all.stars) k = 0;
+            out.back().all.list = r.list;
+            out.back().all.name = r.name;
         }
         TemplateRow& t = out.back();
         TemplateCheck& a = t.all;
