@@ -122,16 +122,20 @@ TEST(Processes, AGameKilledOnTheResultScreenKeepsTheWonLevelsGems) {
         _exit(127);
     }
     // The completion's save is done once its gem line is in the log.
-    bool won = false;
-    for (int i = 0; i < 1200 && !won; ++i) {
+    bool won = false, gone = false;
+    int status = 0;
+    for (int i = 0; i < 1200 && !won && !gone; ++i) {
         std::ifstream in(log);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         won = text.find("GemCounter") != std::string::npos;
-        if (!won) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gone = !won && waitpid(pid, &status, WNOHANG) == pid;
+        if (!won && !gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!gone) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_FALSE(gone) << "the game ended on its own (exit " << WEXITSTATUS(status) << ") before the result screen";
     ASSERT_TRUE(won) << "the game never reached the result screen";
     ASSERT_TRUE(WIFSIGNALED(status)) << "it had left on its own";
     engine::Storage storage;
