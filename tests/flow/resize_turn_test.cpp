@@ -22,6 +22,12 @@ class ResizeTurn : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // Video and the GL library stay loaded for the process: a GL driver unloaded when the
+        // window closes leaves its one-time allocations to the leak checker, unnamed and out of
+        // reach of its suppressions for driver libraries.
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+        static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+        if (!glLoaded) GTEST_SKIP() << "no GL: " << SDL_GetError();
         engine::WindowOptions o;
         o.hidden = true;
         o.vsync = false;
