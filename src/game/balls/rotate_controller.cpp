@@ -43,6 +43,18 @@ void RotateController::Start() {
     TakePivot(true);
 }
 
+engine::Vec2 RotateController::PivotOnScreen() const {
+    engine::Camera* cam = startCamera ? engine::Camera::Main(GetWorld()) : nullptr;
+    if (!cam) return engine::Camera::ScreenSize(GetWorld()) * 0.5f;
+    // The camera may have moved since (a boss level's follow); the dial stays where the maze was
+    // at start, only carried onto the screen as it is now.
+    engine::CameraView view = cam->View();
+    view.position = startCameraPosition;
+    view.rotation = startCameraRotation;
+    Vec3 screen = view.WorldToScreen(pivotWorld);
+    return {screen.x, screen.y};
+}
+
 bool RotateController::TakePivot(bool force) {
     const engine::Vec2 size = engine::Camera::ScreenSize(GetWorld());
     engine::Camera* cam = startCamera ? engine::Camera::Main(GetWorld()) : nullptr;
@@ -50,17 +62,7 @@ bool RotateController::TakePivot(bool force) {
     if (!force && size == pivotScreenSize && fov == pivotFieldOfView) return false;
     pivotScreenSize = size;
     pivotFieldOfView = fov;
-    if (!cam) {
-        refecencePoint = size * 0.5f;
-        return true;
-    }
-    // The camera may have moved since (a boss level's follow); the dial stays where the maze was
-    // at start, only carried onto the new screen.
-    engine::CameraView view = cam->View();
-    view.position = startCameraPosition;
-    view.rotation = startCameraRotation;
-    Vec3 screen = view.WorldToScreen(pivotWorld);
-    refecencePoint = {screen.x, screen.y};
+    refecencePoint = PivotOnScreen();
     return true;
 }
 

@@ -42,6 +42,10 @@ public:
     // One physics step: applies the damped part of the pending rotation.
     void UpdateRotation(float stepSeconds);
 
+    // Where the dial's pivot is on the screen as it is now: the target's point as the camera saw
+    // it at start (refecencePoint follows it at the next drag).
+    engine::Vec2 PivotOnScreen() const;
+
     void Awake() override;
     void Start() override;
     void PhysicsStep(float dt) override;
