@@ -62,9 +62,11 @@ function(ballmaze_web_page app)
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
     -lidbfs.js
     "SHELL:--shell-file ${BALLMAZE_WEB_DIR}/shell.html" "SHELL:--pre-js ${BALLMAZE_WEB_DIR}/pre.js"
+    "SHELL:--pre-js ${BALLMAZE_WEB_DIR}/one_tab.js"
     "SHELL:--preload-file ${BALLMAZE_ASSET_DIR_SOURCE}@/assets"
     "SHELL:--preload-file ${BALLMAZE_WEB_FONT}@${BALLMAZE_FONT_PATH}")
   set_property(TARGET ballmaze APPEND PROPERTY LINK_DEPENDS ${BALLMAZE_WEB_DIR}/shell.html ${BALLMAZE_WEB_DIR}/pre.js
+    ${BALLMAZE_WEB_DIR}/one_tab.js
     ${BALLMAZE_WEB_FONT})
 endfunction()
 set(BALLMAZE_ASSET_DIR_SOURCE "${CMAKE_SOURCE_DIR}/assets")

@@ -2,7 +2,7 @@
 // first tap, and what a run prints. Runs before the program starts.
 (function () {
   const page = (window.ballmaze = { started: false, ended: false, exitCode: null, syncs: 0, syncing: false,
-                                    firstFrameMs: null, lines: [] });
+                                    firstFrameMs: null, lines: [], otherTab: false });
   const status = document.getElementById('status');
   const output = document.getElementById('output');
 
@@ -22,10 +22,12 @@
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('ballmaze-data');
-    FS.syncfs(true, (err) => {
+    // Loaded only once this tab is the game's one tab (web/one_tab.js), so it starts from the
+    // progress the other tab saved last.
+    (Module.ballmazeTurn || Promise.resolve()).then(() => FS.syncfs(true, (err) => {
       if (err) console.warn('storage: cannot load saved progress: ' + err);
       removeRunDependency('ballmaze-data');
-    });
+    }));
   });
   let again = false;
   function syncOut() {

@@ -290,11 +290,21 @@ Script<LevelRun> PlayCurrentLevel(engine::World& world, const BotSettings& s) {
         if (wantDrag) {
             // Round where the maze stood when play began: the boss camera follows the falling
             // balls down, and the maze turns about that same screen point (the controller's).
+            // A watched bot's window may be resized or its phone turned: the circle goes where
+            // the controller now takes the pivot, at the new screen's scale.
+            const Vec2 screenNow = engine::Camera::ScreenSize(world);
+            if (circleSet && screenNow != screen) {
+                screen = screenNow;
+                circleSet = false;
+            }
             if (!circleSet) {
+                RotateController* rc = v.level->Controller;
+                const bool resized = circleRadius > 0;
                 circleCentre = ScreenOf(world, v.pivot->Position());
                 // Far enough out to turn the maze fully, but on the screen.
                 float px4 = glm::length(ScreenOf(world, v.pivot->Position() + Vec3(4, 0, 0)) - circleCentre);
                 circleRadius = std::max(40.0f, std::min({px4, screen.x * 0.45f, screen.y * 0.45f}));
+                if (resized && rc) circleCentre = rc->PivotOnScreen();
                 circleSet = true;
             }
             const Vec2 c = circleCentre;

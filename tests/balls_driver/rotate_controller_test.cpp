@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/node.h"
 #include "engine/core/world.h"
@@ -22,12 +23,13 @@ struct Dial {
     engine::Node* maze = nullptr;
     RotateController* c = nullptr;
 
-    explicit Dial(float damping = -1, Vec3 axis = {0, 0, -1}, int targets = 0) {
+    explicit Dial(float damping = -1, Vec3 axis = {0, 0, -1}, int targets = 0, Vec3 at = {0, 0, 0}) {
         finger = world.AddSystem<engine::Finger>();
         engine::Node* cam = world.CreateNode("Camera");
         cam->SetPosition({0, 0, -14});
         cam->AddComponent<engine::Camera>()->fieldOfView = 50;
         maze = world.CreateNode("Maze");
+        maze->SetPosition(at);
         c = maze->AddComponent<RotateController>();
         c->Target = maze;
         c->Axis = axis;
@@ -38,7 +40,8 @@ struct Dial {
     // Screen point of the world point at `radius` from the pivot, `deg` clockwise from up.
     Vec2 At(float radius, float deg) {
         float a = deg * engine::kDeg2Rad;
-        Vec3 s = engine::Camera::Main(world)->View().WorldToScreen({radius * std::sin(a), radius * std::cos(a), 0});
+        Vec3 s = engine::Camera::Main(world)->View().WorldToScreen(maze->Position() +
+                                                                   Vec3{radius * std::sin(a), radius * std::cos(a), 0});
         return {s.x, s.y};
     }
     void Drag(float radius, float fromDeg, float toDeg) {
@@ -75,6 +78,37 @@ TEST(RotateController, DragAngleIsWrappedAcrossTheLineBelowThePivot) {
         d.world.RunFrames(3);  // Damping < 0: everything pending is applied at the next step
         EXPECT_NEAR(d.Turned(), k.turn, 0.05f) << k.from << " -> " << k.to;
         EXPECT_NEAR(glm::angle(d.c->remainingDelta), 0.0f, 1e-4f);
+    }
+}
+
+// A resized window, fullscreen or a turned phone: the dial's pivot moves with the maze on the
+// screen, so the same drags around the maze turn it as far as before, each way.
+TEST(RotateController, ThePivotFollowsTheScreenWhenItChangesShape) {
+    struct Case {
+        float width, height;
+    };
+    const Case cases[] = {{960, 540}, {390, 844}, {304, 540}, {1080, 1920}};
+    auto drags = [](Dial& d) {
+        d.Drag(3, 20, 80);
+        d.world.RunFrames(3);
+        const float cw = d.Turned();
+        d.Drag(3, 80, 20);
+        d.world.RunFrames(3);
+        return std::pair<float, float>{cw, d.Turned() - cw};
+    };
+    Dial before(-1, {0, 0, -1}, 0, {1.5f, -2.0f, 0});
+    const auto [cw0, ccw0] = drags(before);
+    ASSERT_GT(cw0, 30.0f);
+    ASSERT_LT(ccw0, -30.0f);
+    for (const Case& k : cases) {
+        Dial d(-1, {0, 0, -1}, 0, {1.5f, -2.0f, 0});
+        engine::Camera::SetScreenSize(d.world, k.width, k.height);
+        // As the game manager refits the view to the new shape.
+        engine::Camera::Main(d.world)->fieldOfView = k.width / k.height < 0.5625f ? 60 : 50;
+        d.world.RunFrames(1);
+        const auto [cw, ccw] = drags(d);
+        EXPECT_NEAR(cw, cw0, 0.1f * cw0) << k.width << "x" << k.height;
+        EXPECT_NEAR(ccw, ccw0, 0.1f * -ccw0) << k.width << "x" << k.height;
     }
 }
 

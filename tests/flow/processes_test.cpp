@@ -1,11 +1,21 @@
-// Two real processes on one data directory: the first-launch event reaches the host once per player.
+// Real processes on one data directory: the first-launch event reaches the host once per player,
+// a second game is turned away, and a killed game keeps what it had saved.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "app/data_dir_lock.h"
+#include "engine/storage/storage.h"
 
 namespace {
 std::string RunGame(const std::string& args, const std::string& env = "") {
@@ -91,4 +101,45 @@ TEST(Processes, ASecondGameOnTheSameDataDirectoryIsTurnedAway) {
     }
     std::string out = RunGame(args);
     EXPECT_NE(out.find("ballmaze: stage=Main"), std::string::npos) << "free again once the first has gone: " << out;
+}
+
+// A won level's gems are saved with the win: the game killed on the result screen, before any
+// button, comes back at the next level with them.
+TEST(Processes, AGameKilledOnTheResultScreenKeepsTheWonLevelsGems) {
+    const std::string dir = std::string(BALLMAZE_TEST_TMP) + "/processes-kill";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string shot = dir + "/never.png", log = dir + "/ballmaze.log";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        // The bot wins level 1 unseen; then the result screen stays up far longer than the test.
+        execl(BALLMAZE_BIN, BALLMAZE_BIN, "--screenshot", shot.c_str(), "--screen", "complete", "--frames", "1000000",
+              "--seed", "1", "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The completion's save is done once its gem line is in the log.
+    bool won = false, gone = false;
+    int status = 0;
+    for (int i = 0; i < 1200 && !won && !gone; ++i) {
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        won = text.find("GemCounter") != std::string::npos;
+        gone = !won && waitpid(pid, &status, WNOHANG) == pid;
+        if (!won && !gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!gone) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_FALSE(gone) << "the game ended on its own (exit " << WEXITSTATUS(status) << ") before the result screen";
+    ASSERT_TRUE(won) << "the game never reached the result screen";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "it had left on its own";
+    engine::Storage storage;
+    storage.Open(dir + "/progress.db");
+    EXPECT_EQ(storage.Keys().GetInt("current_level"), 2);
+    EXPECT_EQ(storage.Keys().GetInt("gem_counter"), 50);
 }

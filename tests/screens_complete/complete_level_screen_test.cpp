@@ -57,6 +57,12 @@ TEST(CompleteLevelScreen, RewardsPerPath) {
         run.kit->reward = c.path == Path::Video;
         run.Complete(95, 95, 3);
         CompleteLevelScreen& s = run.screen();
+        // The base reward is saved with the won level before any button: a kill keeps it. The
+        // counter shows it only with the count-up.
+        EXPECT_EQ(gm.GemCounter, 150);
+        EXPECT_EQ(GameStorage::Keys().GetInt("gem_counter"), 150);
+        EXPECT_EQ(GameStorage::Keys().GetInt("current_level"), 2);
+        EXPECT_EQ(s.GemCounter->GetText(), "100");
         run.Seconds(AfterClimb(3));
         run.Seconds(2.6);  // the decline appears 2 s after the buttons, zoomed in 0.5 s
 
@@ -85,7 +91,8 @@ TEST(CompleteLevelScreen, RewardsPerPath) {
         case Path::VideoClosedEarly:
             run.Click(s.CoinsRVBtn);
             EXPECT_EQ(run.Offer("rvWatched"), 0);
-            EXPECT_EQ(gm.GemCounter, 100);
+            EXPECT_EQ(gm.GemCounter, 150);  // the base reward only
+            EXPECT_EQ(s.GemCounter->GetText(), "100");
             EXPECT_FALSE(s.DepartureStarted());
             // Only the next button, and the offer is not made again.
             EXPECT_TRUE(FlagRun::Visible(s.NextLevelBtn));
@@ -118,7 +125,7 @@ TEST(CompleteLevelScreen, RewardsPerPath) {
         EXPECT_GT(shown, 100);
         EXPECT_LT(shown, 100 + c.paid);
         EXPECT_TRUE(s.FlyingGems().empty()) << "returned to the pool at 1.2 s";
-        // Earned at the tap and saved with the won level: the count-up only shows it.
+        // The whole reward is saved by now (a video's rest at the tap): the count-up only shows it.
         EXPECT_EQ(gm.GemCounter, 100 + c.paid);
         EXPECT_EQ(GameStorage::Keys().GetInt("gem_counter"), 100 + c.paid);
         EXPECT_EQ(GameStorage::Keys().GetInt("current_level"), 2);

@@ -1,5 +1,5 @@
 // What the page's tests read from the running game (web/tests): the maze's pivot on the screen
-// and the screen angle of its up direction, and the stored level. Called between frames.
+// and the screen angle of its up direction, and the stored level and gems. Called between frames.
 #include <emscripten.h>
 
 #include <cmath>
@@ -35,6 +35,10 @@ EMSCRIPTEN_KEEPALIVE const float* ballmaze_maze_probe() {
 
 EMSCRIPTEN_KEEPALIVE int ballmaze_stored_level() {
     return static_cast<int>(GameStorage::Keys().GetInt("current_level", 0));
+}
+
+EMSCRIPTEN_KEEPALIVE int ballmaze_stored_gems() {
+    return static_cast<int>(GameStorage::Keys().GetInt("gem_counter", 0));
 }
 
 } // extern "C"

@@ -32,20 +32,46 @@ void RotateController::Start() {
         return;
     }
     engine::Camera* cam = engine::Camera::Main(GetWorld());
-    if (!cam) {
-        engine::Log::Warning("RotateController: no main camera; the pivot is taken at the screen centre");
-        engine::Vec2 s = engine::Camera::ScreenSize(GetWorld());
-        refecencePoint = s * 0.5f;
-        return;
+    if (!cam) engine::Log::Warning("RotateController: no main camera; the pivot is taken at the screen centre");
+    pivotWorld = Target->Position();
+    startCamera = cam != nullptr;
+    if (cam) {
+        startCameraPosition = cam->GetNode()->Position();
+        startCameraRotation = cam->GetNode()->Rotation();
+        targetDistance = -startCameraPosition.z;
     }
-    Vec3 screen = cam->View().WorldToScreen(Target->Position());
-    refecencePoint = {screen.x, screen.y};
-    targetDistance = -cam->GetNode()->Position().z;
+    TakePivot(true);
+}
+
+engine::Vec2 RotateController::PivotOnScreen() const {
+    engine::Camera* cam = startCamera ? engine::Camera::Main(GetWorld()) : nullptr;
+    if (!cam) return engine::Camera::ScreenSize(GetWorld()) * 0.5f;
+    // The camera may have moved since (a boss level's follow); the dial stays where the maze was
+    // at start, only carried onto the screen as it is now.
+    engine::CameraView view = cam->View();
+    view.position = startCameraPosition;
+    view.rotation = startCameraRotation;
+    Vec3 screen = view.WorldToScreen(pivotWorld);
+    return {screen.x, screen.y};
+}
+
+bool RotateController::TakePivot(bool force) {
+    const engine::Vec2 size = engine::Camera::ScreenSize(GetWorld());
+    engine::Camera* cam = startCamera ? engine::Camera::Main(GetWorld()) : nullptr;
+    const float fov = cam ? cam->fieldOfView : 0.0f;
+    if (!force && size == pivotScreenSize && fov == pivotFieldOfView) return false;
+    pivotScreenSize = size;
+    pivotFieldOfView = fov;
+    refecencePoint = PivotOnScreen();
+    return true;
 }
 
 void RotateController::RotateAB() {
     engine::Finger* f = finger();
     if (!Target || !f) return;
+    // A resized window, fullscreen or a turned phone moves the maze's pivot on the screen; the
+    // finger's last position was on the old screen, so this frame's sweep means nothing.
+    if (TakePivot(false)) return;
     float d = f->SweptAngle(refecencePoint);
     if (d == 0.0f) return;
     if (ScaleByTime) d *= GetWorld().GetTime().frameDeltaTime;

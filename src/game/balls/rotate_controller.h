@@ -31,7 +31,8 @@ public:
 
     // Run-time state.
     engine::Quat remainingDelta{1, 0, 0, 0};  // asked for, not yet applied
-    engine::Vec2 refecencePoint{0, 0};        // Target's pivot on the screen, taken at start
+    engine::Vec2 refecencePoint{0, 0};        // Target's pivot on the screen, taken at start and
+                                              // again whenever the screen changes shape
     float targetDistance = 14.0f;             // depth of the finger's plane in front of the camera
 
     // The drag handler: adds this frame's drag of the first finger to the pending rotation.
@@ -41,12 +42,28 @@ public:
     // One physics step: applies the damped part of the pending rotation.
     void UpdateRotation(float stepSeconds);
 
+    // Where the dial's pivot is on the screen as it is now: the target's point as the camera saw
+    // it at start (refecencePoint follows it at the next drag).
+    engine::Vec2 PivotOnScreen() const;
+
     void Awake() override;
     void Start() override;
     void PhysicsStep(float dt) override;
 
 private:
     engine::Finger* finger() const;
+    // Projects the pivot as the camera saw it at start onto the screen as it is now. True when
+    // the screen (size or field of view) changed since the last projection.
+    bool TakePivot(bool force);
+
+    // What the pivot is taken from: the target's world point and the camera's pose at start,
+    // and the screen it was last projected onto.
+    engine::Vec3 pivotWorld{0, 0, 0};
+    engine::Vec3 startCameraPosition{0, 0, 0};
+    engine::Quat startCameraRotation{1, 0, 0, 0};
+    bool startCamera = false;
+    engine::Vec2 pivotScreenSize{0, 0};
+    float pivotFieldOfView = 0;
 };
 
 // Calls RotateAB every frame while the first finger is down for the game. A separate component

@@ -95,12 +95,23 @@ void GameManager::Awake() {
 void GameManager::Start() {
     GetWorld().GetTime().targetFrameRate = 60;
     // Multi-touch is off: the finger model only ever tracks the first pointer.
-    if (screenWidth && screenHeight && applyFieldOfView) applyFieldOfView(FieldOfViewFor(screenWidth(), screenHeight()));
+    FitFieldOfView();
     LoadData();
     Reset();
 }
 
+void GameManager::FitFieldOfView() {
+    if (!screenWidth || !screenHeight || !applyFieldOfView) return;
+    const float w = screenWidth(), h = screenHeight();
+    if (w <= 0 || h <= 0 || (w == fittedWidth && h == fittedHeight)) return;
+    fittedWidth = w;
+    fittedHeight = h;
+    applyFieldOfView(FieldOfViewFor(w, h));
+}
+
 void GameManager::Update(float) {
+    // A resized window, fullscreen or a turned phone: the view keeps the width of a 9:16 screen.
+    FitFieldOfView();
     if (GetWorld().BackPressed()) {
         AdControl::Instance().Quit();
         engine::Log::Info("退出游戏");
@@ -181,6 +192,7 @@ void GameManager::Reset() {
     GameStarted = false;
     LevelCompleted = false;
     levelFailed = false;
+    levelGemsBanked = 0;
     if (auto* lm = LevelManager::instance()) lm->CreateLevel(CurrentLevel);
     if (cameraMove) cameraMove->Reset();
     SetActive(gameScreen, false);
@@ -236,7 +248,14 @@ void GameManager::CompleteLevel() {
     LastLeaderBoardScore = LeaderBoardScore;
     LeaderBoardScore = SaturatingAdd(LeaderBoardScore, total);
     if (total > BestScore) BestScore = total;
+    // The level's base reward goes into the same save that stores the level as won: a kill or a
+    // reload on the result screen must not keep the win and lose its gems. The screen still
+    // counts them up when the player goes on; a taken video offer adds the rest then.
+    const int gemsBefore = GemCounter;
+    GemCounter = SaturatingAdd(GemCounter, CompleteLevelScreen::kBaseGems);
+    levelGemsBanked = GemCounter - gemsBefore;
     SaveData(CurrentLevel + 1);
+    engine::Log::Info("GemCounter", GemCounter);
     SetActive(gameScreen, false);
     SetActive(completeLevelScreen, true);
     GetWorld().GetTimers().After(1.0, [] {

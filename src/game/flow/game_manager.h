@@ -82,6 +82,9 @@ public:
     std::function<float()> screenHeight;
 
     bool FailedThisLevel() const { return levelFailed; }
+    // Gems of the level just won that are already credited and saved with it, but not yet shown
+    // by the result screen's count-up (0 outside the result screen).
+    int LevelGemsBanked() const { return levelGemsBanked; }
 
     void Awake() override;
     void Start() override;
@@ -92,5 +95,8 @@ private:
     EventParams eventParameters;
     bool gameRestarted = false;
     bool levelFailed = false;  // a level fails at most once per build of it
+    int levelGemsBanked = 0;
+    float fittedWidth = 0, fittedHeight = 0;  // the screen the field of view was last fitted to
+    void FitFieldOfView();
     uint64_t bannerTimer = 0;
 };

@@ -74,7 +74,8 @@ void CompleteLevelScreen::OnEnable() {
 
     if (Score) Score->SetText(std::to_string(lv ? lv->TotalFillCount : 0));
     if (BestScore) BestScore->SetText(std::to_string(gm ? gm->BestScore : 0));
-    if (GemCounter) GemCounter->SetText(UIUtils::ToSI(gm ? gm->GemCounter : 0));
+    // The level's gems are already credited; the counter shows them only with the count-up.
+    if (GemCounter) GemCounter->SetText(UIUtils::ToSI(gm ? gm->GemCounter - gm->LevelGemsBanked() : 0));
 
     int level = gm ? gm->CurrentLevel : 1;
     if (CompleteLevelText) CompleteLevelText->SetText(Tr("complete.title", std::to_string(level)));
@@ -264,12 +265,14 @@ void CompleteLevelScreen::NextLevel(bool withCoinsRV) {
     GemAnimation(withCoinsRV);
     int completeGems = withCoinsRV ? kVideoGems : kBaseGems;
 
-    // The gems are the player's from this tap on: credited and saved now, with the level already
-    // won, in one batch, so a kill during the animation loses nothing. The count-up only shows them.
+    // The base reward was credited and saved with the won level; a taken video offer adds the
+    // rest now, saved at once, so a kill during the animation loses nothing. The count-up only
+    // shows the whole reward.
     GameManager* gm = GameManager::instance();
-    const int before = gm ? gm->GemCounter : 0;
-    if (gm) {
-        gm->GemCollect(completeGems);
+    const int banked = gm ? gm->LevelGemsBanked() : 0;
+    const int before = gm ? gm->GemCounter - banked : 0;
+    if (gm && completeGems > banked) {
+        gm->GemCollect(completeGems - banked);
         gm->SaveData(gm->CurrentLevel + 1);
     }
     SetGems(before);
