@@ -1,6 +1,8 @@
 // The demo stage drawn with no display (SDL's offscreen driver): pixel probes of the written PNG.
 #include <gtest/gtest.h>
 
+#include "support/needs_gl.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -25,7 +27,7 @@ TEST(DemoScreenshot, SkyBallsAndTitleAreWhereTheyBelong) {
     std::string cmd = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 " + std::string(BALLMAZE_BIN) + " --screenshot " + png +
                       " --screen demo --frames 240 --window 540x960 --data-dir " + dir + " > " + dir + "/log.txt 2>&1";
     int rc = std::system(cmd.c_str());
-    if (rc != 0 && !std::filesystem::exists(png)) GTEST_SKIP() << "no GL context here (see " << dir << "/log.txt)";
+    if (rc != 0 && !std::filesystem::exists(png)) SKIP_WITHOUT_GL() << "no GL context here (see " << dir << "/log.txt)";
     ASSERT_EQ(rc, 0);
     SDL_Surface* raw = IMG_Load(png.c_str());
     ASSERT_NE(raw, nullptr) << IMG_GetError();

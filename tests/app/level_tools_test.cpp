@@ -2,6 +2,8 @@
 // reload of a watched levels folder in a running game.
 #include <gtest/gtest.h>
 
+#include "support/needs_gl.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <nlohmann/json.hpp>
@@ -252,7 +254,7 @@ TEST(LevelTools, SheetHoldsOneDistinctPictureForEveryTemplateOfTheList) {
     const std::string out = RunGame("--level-sheet " + png + " --list BossLevelTemplates --window 540x960 --data-dir " +
                                         dir + " 2>&1",
                                     rc, "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
-    if (rc != 0 && out.find("cannot open a window") != std::string::npos) GTEST_SKIP() << "no GL context here";
+    if (rc != 0 && out.find("cannot open a window") != std::string::npos) SKIP_WITHOUT_GL() << "no GL context here";
     ASSERT_EQ(rc, 0) << out;
     SDL_Surface* raw = IMG_Load(png.c_str());
     ASSERT_NE(raw, nullptr) << IMG_GetError();

@@ -2,6 +2,8 @@
 // driver), with pixel probes of the written PNG where each screen's signature parts must be.
 #include <gtest/gtest.h>
 
+#include "support/needs_gl.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -52,7 +54,7 @@ TEST_P(ScreenShot, ShowsItsSignatureParts) {
                       " --screenshot " + png + " --screen " + c.screen + " --window 540x960 --data-dir " + dir +
                       " > " + dir + "/log.txt 2>&1";
     int rc = std::system(cmd.c_str());
-    if (rc != 0 && !std::filesystem::exists(png)) GTEST_SKIP() << "no GL context here (see " << dir << "/log.txt)";
+    if (rc != 0 && !std::filesystem::exists(png)) SKIP_WITHOUT_GL() << "no GL context here (see " << dir << "/log.txt)";
     ASSERT_EQ(rc, 0) << "see " << dir << "/log.txt";
     SDL_Surface* raw = IMG_Load(png.c_str());
     ASSERT_NE(raw, nullptr) << IMG_GetError();

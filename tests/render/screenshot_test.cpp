@@ -1,6 +1,8 @@
 // Renders the test scene in a real (offscreen) GL window and probes pixels of the picture.
 #include <gtest/gtest.h>
 
+#include "support/needs_gl.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -39,7 +41,7 @@ protected:
         o.hidden = true;
         o.vsync = false;
         o.msaaSamples = GetParam();
-        if (!window_.Open(o)) GTEST_SKIP() << "no GL context: " << SDL_GetError();
+        if (!window_.Open(o)) SKIP_WITHOUT_GL() << "no GL context: " << SDL_GetError();
         renderer_ = world_.AddSystem<Renderer>(window_);
         ASSERT_TRUE(renderer_->Ok());
         scene_ = BuildRenderTestScene(world_, 50);

@@ -295,21 +295,4 @@ void Renderer::Draw(World& world) {
     I.EvictPass();
 }
 
-bool RenderFramesToPng(World& world, Window& window, int frames, const std::string& path, float dt) {
-    frames = std::max(frames, 1);
-    for (int i = 0; i < frames; ++i) {
-        for (const WindowEvent& e : window.PollEvents())
-            if (e.type == WindowEvent::Type::Quit) world.RequestQuit();
-        world.Frame(dt);
-        if (i == frames - 1 || world.QuitRequested()) {
-            bool ok = window.SavePng(path);
-            if (ok) Log::Info("screenshot: wrote ", path);
-            window.Swap();
-            return ok;
-        }
-        window.Swap();
-    }
-    return false;
-}
-
 } // namespace engine

@@ -67,8 +67,5 @@ private:
     RenderStats stats_;
 };
 
-// Runs `frames` frames of `dt` (window events drained, quit honoured), saves the last one as a
-// PNG before presenting it and returns whether the file was written.
-bool RenderFramesToPng(World& world, Window& window, int frames, const std::string& path, float dt = 1.0f / 60.0f);
 
 } // namespace engine
