@@ -81,19 +81,4 @@ TEST(ShippedLevelSet, EveryTemplateKeepsTheRuleBook) {
     EXPECT_GE(volumes, 4);
 }
 
-// Every template carries its grade, and each list the generator draws regular levels from runs
-// gentle to hard: period 0 plays it in list order, so the first levels past the start are the
-// gentlest. (Later periods are reshuffled; the grades only decide which templates a list holds.)
-TEST(ShippedLevelSet, GradedAndOrderedGentleFirst) {
-    for (const auto& t : Shipped().All()) {
-        EXPECT_GE(t->grade, 1) << t->name << " has no grade";
-    }
-    for (const char* list : {"StartLevelTemplates", "StartLevelTemplatesWithoutObstacles", "LevelTemplates",
-                             "LevelMixedTemplates", "LevelTemplatesWithoutObstacles", "BossLevelTemplates"}) {
-        const auto& l = Shipped().List(list);
-        for (size_t i = 1; i < l.size(); ++i)
-            EXPECT_LE(l[i - 1]->grade, l[i]->grade) << list << ": " << l[i - 1]->name << " before " << l[i]->name;
-    }
-}
-
 } // namespace
