@@ -555,8 +555,11 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& allPicks, int jobs, int ru
     }
     std::sort(costs.rbegin(), costs.rend());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    std::fprintf(stderr, "check-levels: %zu processes (%zu rows), %d at once: %.1f s wall, %.1f s of runs, %.2f s per process",
-                 picks.size(), allPicks.size(), jobs, wall, cpu, picks.empty() ? 0.0 : cpu / picks.size());
+    const double median = costs.empty() ? 0.0 : costs[costs.size() / 2].first;
+    std::fprintf(stderr,
+                 "check-levels: %zu processes (%zu rows), %d at once: %.1f s wall, %.1f s of runs, %.2f s per process "
+                 "(median %.2f s)",
+                 picks.size(), allPicks.size(), jobs, wall, cpu, picks.empty() ? 0.0 : cpu / picks.size(), median);
     for (size_t i = 0; i < costs.size() && i < 3; ++i)
         std::fprintf(stderr, "%s %s %.1f s", i == 0 ? "; slowest" : ",", costs[i].second.c_str(), costs[i].first);
     std::fprintf(stderr, "\n");

@@ -415,4 +415,64 @@ TEST(LevelTools, OrderedIndexSortsByMeasuredGradeAndInterleavesFamilies) {
 }
 
 
+// A designer's folder gets the same rule book: a broken template fails with its name and rule.
+TEST(LevelTools, TheRuleBookChecksTheDesignersFolder) {
+    const std::string dir = TempDir("rules-folder");
+    std::filesystem::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir + "/levels");
+    const std::string file = dir + "/levels/level_12.json";
+    nlohmann::json t = nlohmann::json::parse(std::ifstream(file));
+    t["CompleteAmount"] = t["StartBallsAmount"];  // won without a single copy
+    std::ofstream(file) << t.dump(2);
+    int rc = -1;
+    const std::string out = RunGame("--check-levels --runs 1 --bot calm --only level_12 --data-dir " + dir + " 2>/dev/null", rc,
+                                    "BALLMAZE_LEVELS_DIR=" + dir + "/levels");
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("rule: template=level_12 rule=targets detail="), std::string::npos) << out;
+    EXPECT_NE(out.find("RULE targets"), std::string::npos) << out;
+    EXPECT_NE(out.find(" rule_breaks=1 "), std::string::npos) << out;
+}
+
+// Two templates of one family laid out alike fail as near copies unless the bots tell them apart.
+TEST(LevelTools, NearCopiesFailUnlessTheyPlayDifferently) {
+    const std::string dir = TempDir("near-copies");
+    std::filesystem::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir);
+    nlohmann::json t = nlohmann::json::parse(std::ifstream(dir + "/level_10.json"));
+    t["family"] = "rings";
+    std::ofstream(dir + "/level_10.json") << t.dump(2);
+    t["multiplicators"][0]["position"][0] = t["multiplicators"][0]["position"][0].get<double>() + 0.1;
+    std::ofstream(dir + "/level_10b.json") << t.dump(2);
+    nlohmann::json index = nlohmann::json::parse(std::ifstream(dir + "/index.json"));
+    index["LevelMixedTemplates"].push_back("level_10b.json");
+    std::ofstream(dir + "/index.json") << index.dump(2);
+    LevelLibrary lib;
+    std::string error;
+    ASSERT_TRUE(lib.LoadFrom(dir, &error)) << error;
+    auto rowsOf = [](const char* name, int calmCompleted) {
+        std::vector<app::TemplateCheck> r;
+        for (const char* style : {"calm", "fast", "jitter"}) {
+            app::TemplateCheck c = StyleRuns(style, 10, std::string(style) == "calm" ? calmCompleted : 9, 2);
+            c.name = name;
+            r.push_back(c);
+        }
+        return r;
+    };
+    app::CheckContext context;
+    context.library = &lib;
+    for (int calmB : {10, 7}) {
+        std::vector<app::TemplateCheck> rows = rowsOf("level_10", 10);
+        for (auto& r : rowsOf("level_10b", calmB)) rows.push_back(r);
+        std::FILE* f = std::tmpfile();
+        const int rc = app::PrintCheckTable(rows, 10, f, context);
+        std::rewind(f);
+        std::string table;
+        for (int c; (c = std::fgetc(f)) != EOF;) table += static_cast<char>(c);
+        std::fclose(f);
+        const bool alike = calmB == 10;
+        EXPECT_EQ(table.find("NEAR COPY OF level_10 (offsets)") != std::string::npos, alike) << table;
+        EXPECT_EQ(table.find(" near_copies=" + std::string(alike ? "1" : "0") + " ") != std::string::npos, true) << table;
+        if (alike) EXPECT_EQ(rc, 1);
+    }
+}
+
+
 } // namespace
