@@ -1,7 +1,9 @@
 // The level checker: plays every template of every list several times with the autoplay bot on
 // the real Main stage and prints a table; fails when a shipped template is never completed, a
-// run gets stuck, a ball leaves a maze through a wall, or a shipped template misses its targets'
-// meaning (the calm bot completes too few runs, or no style ever reaches the perfect target).
+// run gets stuck, a ball leaves a maze through a wall, a shipped template misses its targets'
+// meaning (the calm bot completes too few runs, or no style ever reaches the perfect target), its
+// declared grade is more than a step from the one measured, it breaks the rule book
+// (game/level/level_rules.h) or it is a near copy of another of its family that plays alike.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -79,14 +81,14 @@ struct CheckContext {
     bool setRules = false;
 };
 
-// index.json's text with its regular and boss lists in measured-grade order (the start lists
-// teach in their own order and stay): stable within a grade, and within a grade the families
-// take turns, so neighbours differ in idea. `measured` maps template names to measured grades;
-// a listed template without one keeps its grade of the template before it.
 // A template file's text with its top-level "grade" set to `grade` (added after the opening
 // brace when it has none); everything else stays as written.
 std::string WithGrade(const std::string& templateText, int grade);
 
+// index.json's text with its regular and boss lists in measured-grade order (the start lists
+// teach in their own order and stay): stable within a grade, and within a grade the families
+// take turns, so neighbours differ in idea. `measured` maps template names to measured grades;
+// a listed template without one keeps the grade of the template before it.
 std::string OrderedIndex(const std::string& indexText, const LevelLibrary& library,
                          const std::map<std::string, int>& measured, std::string& error);
 
