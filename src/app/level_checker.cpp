@@ -348,7 +348,16 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     row.grade = t->grade;
     row.family = t->family;
     const auto wall0 = std::chrono::steady_clock::now();
+    // Each run starts from the progress the check started from: what one run earned (gems,
+    // scores) is not the next one's.
+    struct Progress {
+        int GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
+    } const start{gm->GemCounter, gm->BestScore, gm->LeaderBoardScore, gm->LastLeaderBoardScore};
     for (int run = 0; run < runs; ++run) {
+        gm->GemCounter = start.GemCounter;
+        gm->BestScore = start.BestScore;
+        gm->LeaderBoardScore = start.LeaderBoardScore;
+        gm->LastLeaderBoardScore = start.LastLeaderBoardScore;
         LevelManager::TemplateList one{t};
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
