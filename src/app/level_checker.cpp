@@ -595,7 +595,8 @@ std::string WithGrade(const std::string& text, int grade) {
                 size_t at = text.find(':', i + 7);
                 if (at == std::string::npos) break;
                 at = text.find_first_not_of(" \t\r\n", at + 1);
-                const size_t end = text.find_first_not_of("0123456789", at);
+                if (at == std::string::npos) break;
+                const size_t end = std::min(text.find_first_not_of("0123456789", at), text.size());
                 return text.substr(0, at) + std::to_string(grade) + text.substr(end);
             }
             inString = true;

@@ -1,8 +1,8 @@
-// The shipped level set as a whole: the lists hold the designed set, and two layout rules that
-// keep a level from hanging hold for every template (a chain that can never open holds its balls
-// for ever; a copy dropped onto the flat top of a bucket wall balances there for ever). Cheap
-// structural rules on targets, grades and spacing too; the bot-measured targets are checked by
-// `--check-levels --runs 10`, too slow for here.
+// The shipped level set as a whole: the lists hold the designed set, and the rule book
+// (game/level/level_rules.h: chains that open, copies clear of the bucket walls, spacing, the maze
+// space, targets, drop points, camera, volumes, grades) holds for every template, through the
+// same code `--check-levels` applies to any folder. The bot-measured targets and grades are
+// checked by `--check-levels --runs 10`, too slow for here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
