@@ -9,13 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -24,20 +29,15 @@
 #include "game/flow/game_manager.h"
 #include "game/level/level_loader.h"
 #include "game/level/level_manager.h"
+#include "game/level/level_rules.h"
 #include "game/level/level_template.h"
 
 namespace app {
 namespace {
 
-// The lists the shipped flags play from.
-std::set<std::string> ShippedLists(const ABTestFlags& f) {
-    std::set<std::string> s;
-    s.insert(f.hasNoObstacles ? "StartLevelTemplatesWithoutObstacles" : "StartLevelTemplates");
-    s.insert(f.hasNoObstacles ? "LevelTemplatesWithoutObstacles"
-             : f.isMixedLevels ? "LevelMixedTemplates"
-                               : "LevelTemplates");
-    if (f.withBossLevels) s.insert("BossLevelTemplates");
-    return s;
+bool IsShippedList(const std::string& list) {
+    const auto names = ShippedListNames();
+    return std::find(names.begin(), names.end(), list) != names.end();
 }
 
 // A template's runs are seeded by its name, so moving it in a list (or into another) does not
@@ -58,7 +58,7 @@ std::vector<CheckPick> PicksOf(const LevelLibrary& lib, const std::vector<std::s
         for (size_t ti = 0; ti < list.size(); ++ti) {
             const std::string& name = list[ti]->name;
             if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
-            picks.push_back({listName, name, static_cast<int>(ti)});
+            picks.push_back({listName, name, static_cast<int>(ti), BotStyle::Calm, list[ti]->grade, list[ti]->family});
             seen.insert(name);
         }
     }
@@ -84,25 +84,38 @@ std::vector<CheckPick> WithStyles(const std::vector<CheckPick>& picks, const std
     return out;
 }
 
-namespace {
+double DifficultyScore(double calm, double all, double stars, double sim) {
+    auto part = [](double x) { return std::clamp(x, 0.0, 1.0); };
+    if (calm < 0) calm = all;
+    // 45 points when the calm bot completes only 70 % (the shipped floor), 20 when every style
+    // completes only half, 25 when the runs average half a star, 10 for a minute to the end.
+    return 45 * part((1 - calm) / 0.3) + 20 * part((1 - all) / 0.5) + 25 * part((2.5 - stars) / 2.0) +
+           10 * part((sim - 10) / 50);
+}
 
-// The rows of one template's styles summed; calm and the best perfect kept apart.
-struct TemplateRow {
-    TemplateCheck all;
-    int calmRuns = 0, calmCompleted = 0;
-    int bestPerfect = -1, bestPerfectRuns = 0;
-    std::string bestStyle;
-};
+int MeasuredGrade(double score) {
+    static const double kUpTo[] = {12, 25, 40, 55};  // grade 1 below 12 points, 5 from 55
+    int g = 1;
+    for (double bound : kUpTo) g += score >= bound;
+    return g;
+}
 
-std::vector<TemplateRow> SumStyles(const std::vector<TemplateCheck>& rows) {
-    std::vector<TemplateRow> out;
+double TemplateSummary::MeanStars() const {
+    return all.runs ? (all.stars[1] + 2.0 * all.stars[2] + 3.0 * all.stars[3]) / all.runs : 0;
+}
+
+std::vector<TemplateSummary> Summarize(const std::vector<TemplateCheck>& rows) {
+    std::vector<TemplateSummary> out;
     for (const TemplateCheck& r : rows) {
         if (out.empty() || out.back().all.list != r.list || out.back().all.name != r.name) {
             out.push_back({});
             out.back().all.list = r.list;
             out.back().all.name = r.name;
+            out.back().all.style = "all";
+            out.back().all.grade = r.grade;
+            out.back().all.family = r.family;
         }
-        TemplateRow& t = out.back();
+        TemplateSummary& t = out.back();
         TemplateCheck& a = t.all;
         a.minFilled = a.runs == 0 ? r.minFilled : std::min(a.minFilled, r.minFilled);
         a.maxFilled = a.runs == 0 ? r.maxFilled : std::max(a.maxFilled, r.maxFilled);
@@ -114,8 +127,11 @@ std::vector<TemplateRow> SumStyles(const std::vector<TemplateCheck>& rows) {
         a.violations += r.violations;
         a.filled += r.filled;
         a.sim += r.sim;
+        a.wallSeconds += r.wallSeconds;
         a.shipped = a.shipped || r.shipped;
         for (int k = 0; k < 4; ++k) a.stars[k] += r.stars[k];
+        t.styles[r.style].first += r.runs;
+        t.styles[r.style].second += r.completed;
         if (r.style == "calm") {
             t.calmRuns += r.runs;
             t.calmCompleted += r.completed;
@@ -129,54 +145,156 @@ std::vector<TemplateRow> SumStyles(const std::vector<TemplateCheck>& rows) {
             t.bestStyle = r.style;
         }
     }
+    for (TemplateSummary& t : out) {
+        t.score = DifficultyScore(t.CalmShare(), t.CompleteShare(), t.MeanStars(), t.all.runs ? t.all.sim / t.all.runs : 0);
+        t.measured = MeasuredGrade(t.score);
+    }
     return out;
+}
+
+namespace {
+
+std::string Percent(int part, int whole) {
+    return whole > 0 ? std::to_string(static_cast<int>(100.0 * part / whole + 0.5)) + "%" : "-";
+}
+
+// Two near copies play differently when the bots tell them apart.
+bool PlayDifferently(const TemplateSummary& a, const TemplateSummary& b) {
+    const double calmA = a.CalmShare() < 0 ? a.CompleteShare() : a.CalmShare();
+    const double calmB = b.CalmShare() < 0 ? b.CompleteShare() : b.CalmShare();
+    return a.measured != b.measured || std::fabs(calmA - calmB) >= 0.2 || std::fabs(a.MeanStars() - b.MeanStars()) >= 0.5;
 }
 
 } // namespace
 
-int PrintCheckTable(const std::vector<TemplateCheck>& styleRows, int runs, std::FILE* out) {
-    const std::vector<TemplateRow> rows = SumStyles(styleRows);
-    std::fprintf(out, "%-38s %-14s %5s %9s %8s %5s %-14s %11s %7s %7s %10s %-15s %10s %6s %8s\n", "list", "template",
-                 "runs", "complete", "perfect", "calm", "best_perfect", "mean_filled", "min", "max", "mean_stars",
-                 "stars_0/1/2/3", "mean_sim_s", "stuck", "escapes");
+int PrintCheckTable(const std::vector<TemplateCheck>& styleRows, int runs, std::FILE* out, const CheckContext& context) {
+    const std::vector<TemplateSummary> rows = Summarize(styleRows);
+    // The rule book and the near copies, per checked template.
+    std::map<std::string, std::vector<RuleBreak>> broken;
+    std::map<std::string, std::string> copies;  // template -> "NEAR COPY OF x (how)"
+    std::vector<RuleBreak> setBreaks;
+    if (context.library) {
+        std::set<std::string> checked;
+        for (const TemplateSummary& t : rows) checked.insert(t.all.name);
+        for (RuleBreak& b : CheckLevelRules(*context.library))
+            if (checked.count(b.templateName)) broken[b.templateName].push_back(std::move(b));
+        std::map<std::string, const TemplateSummary*> byName;
+        for (const TemplateSummary& t : rows) byName.emplace(t.all.name, &t);
+        const auto& all = context.library->All();
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t k = i + 1; k < all.size(); ++k) {
+                const LevelTemplate& a = *all[i];
+                const LevelTemplate& b = *all[k];
+                if (a.family != b.family || !byName.count(a.name) || !byName.count(b.name)) continue;
+                const std::string how = NearCopy(a, b);
+                if (how.empty() || PlayDifferently(*byName[a.name], *byName[b.name])) continue;
+                copies.emplace(b.name, "NEAR COPY OF " + a.name + " (" + how + ")");
+            }
+        setBreaks = CheckSetRules(*context.library);
+        // The lists climb in measured grade (set rule: the coordinator orders them with --write-order).
+        std::map<std::string, int> measured;
+        for (const TemplateSummary& t : rows) measured.emplace(t.all.name, t.measured);
+        for (const std::string& list : SetRuleListNames()) {
+            int before = 0;
+            std::string prev;
+            for (const LevelTemplate* t : context.library->List(list)) {
+                auto it = measured.find(t->name);
+                if (it == measured.end()) continue;
+                if (it->second < before)
+                    setBreaks.push_back({"", "order", list + ": " + t->name + " (measured " + std::to_string(it->second) +
+                                                          ") after " + prev + " (measured " + std::to_string(before) + ")"});
+                before = std::max(before, it->second);
+                if (before == it->second) prev = t->name;
+            }
+        }
+    }
+
+    std::fprintf(out,
+                 "%-38s %-14s %-12s %5s %8s %5s %9s %8s %5s %5s %6s %-14s %11s %7s %7s %10s %-15s %10s %6s %8s\n",
+                 "list", "template", "family", "grade", "measured", "runs", "complete", "perfect", "calm", "fast",
+                 "jitter", "best_perfect", "mean_filled", "min", "max", "mean_stars", "stars_0/1/2/3", "mean_sim_s",
+                 "stuck", "escapes");
     int neverCompleted = 0, stuckRuns = 0, escapes = 0, violations = 0, calmShort = 0, perfectNever = 0;
-    for (const TemplateRow& t : rows) {
+    int gradeOff = 0, ruleBreaks = 0, nearCopies = 0;
+    std::set<std::string> counted;  // a template in several lists breaks a rule once
+    for (const TemplateSummary& t : rows) {
         const TemplateCheck& r = t.all;
         const double n = r.runs > 0 ? r.runs : 1;
-        const double stars = r.stars[1] + 2.0 * r.stars[2] + 3.0 * r.stars[3];
         const std::string dist = std::to_string(r.stars[0]) + "/" + std::to_string(r.stars[1]) + "/" +
                                  std::to_string(r.stars[2]) + "/" + std::to_string(r.stars[3]);
-        const std::string calm =
-            t.calmRuns > 0 ? std::to_string(static_cast<int>(100.0 * t.calmCompleted / t.calmRuns + 0.5)) + "%" : "-";
+        auto style = [&](const char* s) {
+            auto it = t.styles.find(s);
+            return it == t.styles.end() ? std::string("-") : Percent(it->second.second, it->second.first);
+        };
         const std::string best =
-            t.bestPerfectRuns > 0
-                ? std::to_string(static_cast<int>(100.0 * t.bestPerfect / t.bestPerfectRuns + 0.5)) + "% " + t.bestStyle
-                : "-";
+            t.bestPerfectRuns > 0 ? Percent(t.bestPerfect, t.bestPerfectRuns) + " " + t.bestStyle : "-";
         const bool never = r.shipped && r.completed == 0;
         const bool lowCalm = r.shipped && t.calmRuns > 0 && t.calmCompleted < kMinCalmCompletion * t.calmRuns - 1e-9;
         const bool noPerfect = r.shipped && r.runs > 0 && r.perfect == 0;
+        // Graded on a full table only: one style alone, or a few runs, do not measure the grade.
+        bool measuredWell = t.styles.size() == 3;
+        for (const auto& [name, counts] : t.styles) measuredWell = measuredWell && counts.first >= kMinGradeRuns;
+        const bool off = r.shipped && r.grade > 0 && measuredWell && std::abs(r.grade - t.measured) > 1;
         std::string notes;
         if (never) notes += "  NEVER COMPLETED";
         if (lowCalm) notes += "  CALM BELOW 70%";
         if (noPerfect) notes += "  PERFECT NEVER REACHED";
-        std::fprintf(out, "%-38s %-14s %5d %8.0f%% %7.0f%% %5s %-14s %11.1f %7d %7d %10.2f %-15s %10.1f %6d %8d%s\n",
-                     r.list.c_str(), r.name.c_str(), r.runs, 100.0 * r.completed / n, 100.0 * r.perfect / n,
-                     calm.c_str(), best.c_str(), r.filled / n, r.minFilled, r.maxFilled, stars / n, dist.c_str(),
-                     r.sim / n, r.stuck, r.escapes, notes.c_str());
+        if (off) notes += "  GRADE " + std::to_string(r.grade) + " MEASURED " + std::to_string(t.measured);
+        std::set<std::string> rules;
+        for (const RuleBreak& b : broken[r.name]) rules.insert(b.rule);
+        for (const std::string& rule : rules) notes += "  RULE " + rule;
+        if (copies.count(r.name)) notes += "  " + copies[r.name];
+        std::fprintf(out,
+                     "%-38s %-14s %-12s %5s %8d %5d %8.0f%% %7.0f%% %5s %5s %6s %-14s %11.1f %7d %7d %10.2f %-15s %10.1f "
+                     "%6d %8d%s\n",
+                     r.list.c_str(), r.name.c_str(), r.family.empty() ? "-" : r.family.c_str(),
+                     r.grade > 0 ? std::to_string(r.grade).c_str() : "-", t.measured, r.runs, 100.0 * r.completed / n,
+                     100.0 * r.perfect / n, style("calm").c_str(), style("fast").c_str(), style("jitter").c_str(),
+                     best.c_str(), r.filled / n, r.minFilled, r.maxFilled, t.MeanStars(), dist.c_str(), r.sim / n,
+                     r.stuck, r.escapes, notes.c_str());
         neverCompleted += never;
         calmShort += lowCalm;
         perfectNever += noPerfect;
         stuckRuns += r.stuck;
         escapes += r.escapes;
         violations += r.violations;
+        if (counted.insert(r.name).second) {
+            gradeOff += off;
+            ruleBreaks += static_cast<int>(broken[r.name].size());
+            nearCopies += copies.count(r.name) > 0;
+        }
     }
-    const bool ok =
-        neverCompleted == 0 && calmShort == 0 && perfectNever == 0 && stuckRuns == 0 && escapes == 0 && violations == 0;
+    for (const auto& [name, list] : broken)
+        for (const RuleBreak& b : list)
+            std::fprintf(out, "rule: template=%s rule=%s detail=%s\n", name.c_str(), b.rule.c_str(), b.detail.c_str());
+    if (context.library) {
+        // The set's shape: families, outer rings and x2 bars of the lists the set rules hold for.
+        for (const std::string& list : SetRuleListNames()) {
+            const ListShape s = ShapeOf(*context.library, list);
+            std::string fams;
+            for (const auto& [family, count] : s.families)
+                fams += " " + (family.empty() ? std::string("(none)") : family) + "=" + std::to_string(count);
+            std::fprintf(out,
+                         "set: list=%s templates=%d families=%zu largest=%s (%.0f%%, at most 25%%) not_in_outer_ring=%d "
+                         "(%.0f%%, at least 40%%) x2_bars=%d/%d (%.0f%%, at most 40%%) per_family:%s\n",
+                         list.c_str(), s.templates, s.families.size(),
+                         s.largestFamily.empty() ? "(none)" : s.largestFamily.c_str(), 100 * s.LargestShare(),
+                         s.templates - s.inRing, 100 * s.RinglessShare(), s.doubleBars, s.bars, 100 * s.DoubleShare(),
+                         fams.c_str());
+        }
+        for (const RuleBreak& b : setBreaks)
+            std::fprintf(out, "set-rule: rule=%s%s detail=%s\n", b.rule.c_str(), context.setRules ? "" : " (not enforced)",
+                         b.detail.c_str());
+    }
+    const int setFailed = context.setRules ? static_cast<int>(setBreaks.size()) : 0;
+    const bool ok = neverCompleted == 0 && calmShort == 0 && perfectNever == 0 && stuckRuns == 0 && escapes == 0 &&
+                    violations == 0 && gradeOff == 0 && ruleBreaks == 0 && nearCopies == 0 && setFailed == 0;
     std::fprintf(out,
                  "check-levels: templates=%zu runs=%d never_completed=%d calm_below_70=%d perfect_never=%d stuck=%d "
-                 "wall_escapes=%d violations=%d result=%s\n",
-                 rows.size(), runs, neverCompleted, calmShort, perfectNever, stuckRuns, escapes, violations,
-                 ok ? "ok" : "FAILED");
+                 "wall_escapes=%d violations=%d grade_off=%d rule_breaks=%d near_copies=%d set_rule_breaks=%zu%s "
+                 "result=%s\n",
+                 rows.size(), runs, neverCompleted, calmShort, perfectNever, stuckRuns, escapes, violations, gradeOff,
+                 ruleBreaks, nearCopies, setBreaks.size(), context.setRules ? "" : "(not enforced)", ok ? "ok" : "FAILED");
     std::fflush(out);
     return ok ? 0 : 1;
 }
@@ -188,6 +306,7 @@ std::string EncodeCheck(const TemplateCheck& c) {
       << c.stuck << ' ' << c.escapes << ' ' << c.violations << ' ' << c.minFilled << ' ' << c.maxFilled << ' '
       << c.filled << ' ' << c.sim;
     for (int k : c.stars) s << ' ' << k;
+    s << ' ' << c.wallSeconds;
     return s.str();
 }
 
@@ -196,6 +315,7 @@ bool DecodeCheck(const std::string& line, TemplateCheck& c) {
     s >> c.list >> c.name >> c.style >> c.shipped >> c.runs >> c.completed >> c.perfect >> c.stuck >> c.escapes >>
         c.violations >> c.minFilled >> c.maxFilled >> c.filled >> c.sim;
     for (int& k : c.stars) s >> k;
+    s >> c.wallSeconds;
     std::string rest;
     return !s.fail() && !(s >> rest);
 }
@@ -217,7 +337,7 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     row.name = pick.name;
     row.style = BotStyleName(pick.style);
     s.style = pick.style;
-    row.shipped = ShippedLists(ABTestFlags{}).count(pick.list) > 0;
+    row.shipped = IsShippedList(pick.list);
     const auto& list = LevelLibrary::Get().List(pick.list);
     if (pick.index < 0 || pick.index >= static_cast<int>(list.size()) || list[pick.index]->name != pick.name) {
         engine::Log::Error("check-levels: ", pick.list, " has no ", pick.name, " at ", pick.index);
@@ -225,7 +345,19 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
         co_return row;
     }
     const LevelTemplate* t = list[pick.index];
+    row.grade = t->grade;
+    row.family = t->family;
+    const auto wall0 = std::chrono::steady_clock::now();
+    // Each run starts from the progress the check started from: what one run earned (gems,
+    // scores) is not the next one's.
+    struct Progress {
+        int GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
+    } const start{gm->GemCounter, gm->BestScore, gm->LeaderBoardScore, gm->LastLeaderBoardScore};
     for (int run = 0; run < runs; ++run) {
+        gm->GemCounter = start.GemCounter;
+        gm->BestScore = start.BestScore;
+        gm->LeaderBoardScore = start.LeaderBoardScore;
+        gm->LastLeaderBoardScore = start.LastLeaderBoardScore;
         LevelManager::TemplateList one{t};
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
@@ -256,6 +388,7 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
         row.sim += r.simSeconds;
     }
     row.violations = checks->Total() - violationsBefore;
+    row.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     co_return row;
 }
 
@@ -296,7 +429,10 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     }
     std::vector<TemplateCheck> rows;
     for (const CheckPick& pick : picks) rows.push_back(co_await CheckTemplate(world, pick, runs, o.seed, s));
-    const int rc = PrintCheckTable(rows, runs, out);
+    CheckContext context;
+    context.library = &lib;
+    context.setRules = o.setRules;
+    const int rc = PrintCheckTable(rows, runs, out, context);
 
     // Leave the player's progress and the level lists as they were.
     gm->CurrentLevel = before.CurrentLevel;
@@ -319,9 +455,25 @@ int RunLevelChecker(engine::World& world, const Options& o, std::FILE* out, BotS
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
-int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
-                        const std::function<TemplateCheck(const CheckPick&)>& check, std::FILE* out) {
+int RunLevelCheckerJobs(const std::vector<CheckPick>& allPicks, int jobs, int runs,
+                        const std::function<TemplateCheck(const CheckPick&)>& check, std::FILE* out,
+                        const CheckContext& context, std::vector<TemplateCheck>* rowsOut) {
     jobs = std::max(1, jobs);
+    const auto wall0 = std::chrono::steady_clock::now();
+    // A template plays the same runs in every list but the boss list (its runs are seeded by its
+    // name), so each is played once per style and boss-ness.
+    std::vector<CheckPick> picks;
+    std::vector<size_t> unitOf(allPicks.size());
+    {
+        std::map<std::tuple<std::string, bool, int>, size_t> units;
+        for (size_t i = 0; i < allPicks.size(); ++i) {
+            const CheckPick& p = allPicks[i];
+            const auto key = std::make_tuple(p.name, p.list == "BossLevelTemplates", static_cast<int>(p.style));
+            auto [it, fresh] = units.emplace(key, picks.size());
+            if (fresh) picks.push_back(p);
+            unitOf[i] = it->second;
+        }
+    }
     struct Child {
         size_t pick;
         int fd;
@@ -394,7 +546,145 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
     }
     for (size_t i = 0; i < picks.size(); ++i)
         if (!got[i]) failed(i, "not checked");
-    return PrintCheckTable(rows, runs, out);
+    std::vector<TemplateCheck> table;
+    for (size_t i = 0; i < allPicks.size(); ++i) {
+        TemplateCheck r = rows[unitOf[i]];
+        r.list = allPicks[i].list;
+        r.shipped = IsShippedList(r.list);
+        r.grade = allPicks[i].grade;
+        r.family = allPicks[i].family;
+        table.push_back(std::move(r));
+    }
+    // What the check cost, for the designer's loop (stderr: the table stays the same on any machine).
+    double cpu = 0;
+    std::vector<std::pair<double, std::string>> costs;
+    for (size_t i = 0; i < picks.size(); ++i) {
+        cpu += rows[i].wallSeconds;
+        costs.emplace_back(rows[i].wallSeconds, picks[i].name + "/" + BotStyleName(picks[i].style));
+    }
+    std::sort(costs.rbegin(), costs.rend());
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double median = costs.empty() ? 0.0 : costs[costs.size() / 2].first;
+    std::fprintf(stderr,
+                 "check-levels: %zu processes (%zu rows), %d at once: %.1f s wall, %.1f s of runs, %.2f s per process "
+                 "(median %.2f s)",
+                 picks.size(), allPicks.size(), jobs, wall, cpu, picks.empty() ? 0.0 : cpu / picks.size(), median);
+    for (size_t i = 0; i < costs.size() && i < 3; ++i)
+        std::fprintf(stderr, "%s %s %.1f s", i == 0 ? "; slowest" : ",", costs[i].second.c_str(), costs[i].first);
+    std::fprintf(stderr, "\n");
+    const int rc = PrintCheckTable(table, runs, out, context);
+    if (rowsOut) *rowsOut = std::move(table);
+    return rc;
+}
+
+std::string WithGrade(const std::string& text, int grade) {
+    // The top-level field: the first "grade" key at brace depth 1 outside strings.
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        else if (c == '}' || c == ']') --depth;
+        else if (c == '"') {
+            if (depth == 1 && text.compare(i, 7, "\"grade\"") == 0) {
+                size_t at = text.find(':', i + 7);
+                if (at == std::string::npos) break;
+                at = text.find_first_not_of(" \t\r\n", at + 1);
+                if (at == std::string::npos) break;
+                const size_t end = std::min(text.find_first_not_of("0123456789", at), text.size());
+                return text.substr(0, at) + std::to_string(grade) + text.substr(end);
+            }
+            inString = true;
+        }
+    }
+    const size_t open = text.find('{');
+    if (open == std::string::npos) return text;
+    return text.substr(0, open + 1) + "\n  \"grade\": " + std::to_string(grade) + "," + text.substr(open + 1);
+}
+
+std::string OrderedIndex(const std::string& indexText, const LevelLibrary& library,
+                         const std::map<std::string, int>& measured, std::string& error) {
+    const nlohmann::json index = nlohmann::json::parse(indexText, nullptr, false);
+    if (!index.is_object()) {
+        error = "index.json is not a JSON object";
+        return "";
+    }
+    auto gradeOf = [&](const std::string& file, int fallback) {
+        const LevelTemplate* t = library.Find(file);
+        auto it = t ? measured.find(t->name) : measured.end();
+        return it == measured.end() ? fallback : it->second;
+    };
+    auto familyOf = [&](const std::string& file) {
+        const LevelTemplate* t = library.Find(file);
+        return t ? t->family : std::string();
+    };
+    std::string text = "{\n";
+    bool first = true;
+    auto key = [&](const std::string& k) {
+        text += first ? "" : ",\n";
+        first = false;
+        text += "  " + nlohmann::json(k).dump() + ": ";
+    };
+    if (index.contains("comment")) {
+        key("comment");
+        text += index["comment"].dump();
+    }
+    for (const std::string& name : LevelLibrary::ListNames()) {
+        if (!index.contains(name) || !index[name].is_array()) {
+            error = "index.json has no list " + name;
+            return "";
+        }
+        std::vector<std::string> files;
+        for (const auto& f : index[name]) files.push_back(f.is_string() ? f.get<std::string>() : f.dump());
+        if (name.rfind("Start", 0) != 0) {
+            // Grade by grade; within one, the families take turns in the order they first came.
+            std::map<int, std::vector<std::string>> byGrade;
+            int last = 1;
+            for (const std::string& f : files) byGrade[last = gradeOf(f, last)].push_back(f);
+            files.clear();
+            for (auto& [grade, members] : byGrade) {
+                std::vector<std::string> order;
+                std::map<std::string, std::vector<std::string>> queue;
+                for (const std::string& f : members) {
+                    const std::string fam = familyOf(f);
+                    if (!queue.count(fam)) order.push_back(fam);
+                    queue[fam].push_back(f);
+                }
+                for (size_t round = 0;; ++round) {
+                    bool any = false;
+                    for (const std::string& fam : order)
+                        if (round < queue[fam].size()) {
+                            files.push_back(queue[fam][round]);
+                            any = true;
+                        }
+                    if (!any) break;
+                }
+            }
+        }
+        key(name);
+        // Wrapped as the designers write it: a few names a line.
+        std::string line = "[";
+        const size_t indent = name.size() + 7;  // under the first name
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string item = nlohmann::json(files[i]).dump() + (i + 1 < files.size() ? "," : "]");
+            if (indent + line.size() + item.size() + 1 > 124 && line != "[") {
+                text += line + "\n" + std::string(indent, ' ');
+                line.clear();
+            } else if (line != "[") {
+                line += " ";
+            }
+            line += item;
+        }
+        if (files.empty()) line += "]";
+        text += line;
+    }
+    text += "\n}\n";
+    return text;
 }
 
 } // namespace app

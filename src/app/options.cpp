@@ -26,7 +26,8 @@ std::string UsageText() {
     return "usage: ballmaze [--headless] [--seed N] [--data-dir DIR] [--platform other|android|ios]\n"
            "                [--window WxH] [--frames N] [--stage NAME]\n"
            "                [--autoplay] [--levels N] [--start-level N]\n"
-           "                [--check-levels [--runs K] [--jobs N] [--only NAME[,NAME]]]\n"
+           "                [--check-levels [--runs K] [--jobs N] [--only NAME[,NAME]] [--from-progress]\n"
+           "                 [--set-rules] [--write-grades] [--write-order]]\n"
            "                [--bot calm|fast|jitter|mixed]\n"
            "                [--level-sheet FILE.png [--list NAME]] [--watch-levels]\n"
            "                [--record FILE] [--replay FILE]\n"
@@ -62,6 +63,10 @@ std::string HelpText() {
            "  --runs K              runs of each template for --check-levels (default 5)\n"
            "  --jobs N              templates checked at once, each in a process (default: cores)\n"
            "  --only NAME[,NAME]    check only these templates\n"
+           "  --from-progress       start the checker's runs from the stored progress (default: a new game)\n"
+           "  --set-rules           also fail on the set rules: family share, outer rings, x2 share, order\n"
+           "  --write-order         rewrite the folder's index.json lists in measured-grade order\n"
+           "  --write-grades        set the measured grade in templates whose grade is more than one off\n"
            "  --watch-levels        windowed: reload the templates folder when a file changes\n"
            "\n"
            "Pictures:\n"
@@ -176,6 +181,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 o.only.push_back(v.substr(at, comma - at));
                 at = comma + 1;
             }
+        } else if (a == "--from-progress") {
+            o.fromProgress = true;
+        } else if (a == "--set-rules") {
+            o.setRules = true;
+        } else if (a == "--write-order") {
+            o.writeOrder = true;
+        } else if (a == "--write-grades") {
+            o.writeGrades = true;
         } else if (a == "--level-sheet") {
             if (!value(v) || v.empty()) return fail("--level-sheet needs a file name");
             o.levelSheet = v;
@@ -225,6 +238,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return fail("--replay plays a recorded run and cannot be combined with --autoplay, --check-levels or --record");
     if (!o.screenshot.empty() && o.headless) return fail("--screenshot renders a window and cannot run with --headless");
     if ((jobsGiven || !o.only.empty()) && !o.checkLevels) return fail("--jobs and --only go with --check-levels");
+    if ((o.fromProgress || o.setRules || o.writeOrder || o.writeGrades) && !o.checkLevels)
+        return fail("--from-progress, --set-rules, --write-order and --write-grades go with --check-levels");
+    if ((o.writeOrder || o.writeGrades) && o.bot != "mixed")
+        return fail("--write-order and --write-grades measure grades, which takes every bot style: drop --bot");
+    if ((o.writeOrder || o.writeGrades) && o.runs < 10)
+        return fail("--write-order and --write-grades measure grades from at least 10 runs a style: add --runs 10");
+    if (o.writeOrder && !o.only.empty()) return fail("--write-order orders whole lists and cannot be combined with --only");
     if (listGiven && o.levelSheet.empty()) return fail("--list names the list of --level-sheet; add --level-sheet FILE.png");
     if (!o.levelSheet.empty() && (o.headless || o.checkLevels || o.autoplay || !o.replay.empty() || !o.screenshot.empty()))
         return fail("--level-sheet draws in a window of its own and cannot be combined with --headless, "

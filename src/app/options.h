@@ -24,6 +24,10 @@ struct Options {
     int runs = 5;
     int jobs = 0;                   // --check-levels processes at once; 0: the machine's cores
     std::vector<std::string> only;  // --check-levels of these templates alone
+    bool fromProgress = false;      // --check-levels runs start from the stored progress, not the default state
+    bool setRules = false;          // --check-levels also fails on the set rules (families, rings, x2 share, order)
+    bool writeOrder = false;        // --check-levels rewrites index.json's lists in measured-grade order
+    bool writeGrades = false;       // --check-levels sets the grade of templates more than a step off the measured one
     std::string levelSheet;         // a PNG of every template of `sheetList`
     std::string sheetList = "LevelMixedTemplates";
     bool watchLevels = false;       // reload BALLMAZE_LEVELS_DIR's templates when they change

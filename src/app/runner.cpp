@@ -2,8 +2,12 @@
 
 
 #include <cstdlib>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,17 +97,19 @@ void BootWorld(engine::World& world, const Options& o, LevelLibrary levels, engi
     if (o.headless) PlayChecks::Install(world, stdout);
 }
 
-// --check-levels: every template in a process of its own with a fresh world and a copy of the
-// stored keys in memory, so the player's progress is never written and a template's result is
-// the same whatever else is checked and however many run at once.
-int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Storage& storage) {
+// --check-levels: every template in a process of its own with a fresh world and a store in
+// memory, so the player's progress is never written and a template's result is the same whatever
+// else is checked and however many run at once. The runs measure the levels, not the player: the
+// store starts as a new game's unless --from-progress copies the stored keys into it.
+int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Storage& storage,
+                           const std::string& levelsDir) {
     std::string error;
     const std::vector<CheckPick> picks = WithStyles(PicksOf(levels, o.only, error), o.bot);
     if (!error.empty()) {
         std::fprintf(stderr, "ballmaze: %s\n", error.c_str());
         return 2;
     }
-    const auto keys = KeysOf(storage.Keys());
+    const auto keys = o.fromProgress ? KeysOf(storage.Keys()) : std::vector<ReplayStart::Key>{};
     const int runs = o.runs > 0 ? o.runs : 5;
     auto check = [&](const CheckPick& pick) {
         // Runs in the child: `levels` is its own copy of the parent's.
@@ -128,7 +134,57 @@ int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Stora
         }
         return result;
     };
-    return RunLevelCheckerJobs(picks, o.jobs > 0 ? o.jobs : DefaultJobs(), runs, check, stdout);
+    CheckContext context;
+    context.library = &levels;
+    context.setRules = o.setRules;
+    std::vector<TemplateCheck> rows;
+    const int rc = RunLevelCheckerJobs(picks, o.jobs > 0 ? o.jobs : DefaultJobs(), runs, check, stdout, context, &rows);
+    std::map<std::string, int> measured;
+    for (const TemplateSummary& t : Summarize(rows)) measured.emplace(t.all.name, t.measured);
+    if (o.writeGrades) {
+        for (const auto& [name, grade] : measured) {
+            const LevelTemplate* t = levels.Find(name);
+            if (!t || (t->grade > 0 && std::abs(t->grade - grade) <= 1)) continue;
+            const std::string file = levelsDir + "/" + t->file;
+            std::ifstream in(file, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            const std::string tmp = file + ".graded";
+            std::error_code ec;
+            if (!in || !(std::ofstream(tmp, std::ios::binary) << WithGrade(text.str(), grade))) ec = std::make_error_code(std::errc::io_error);
+            if (!ec) std::filesystem::rename(tmp, file, ec);
+            if (ec) {
+                std::fprintf(stderr, "ballmaze: --write-grades: cannot write %s: %s\n", file.c_str(), ec.message().c_str());
+                return 2;
+            }
+            std::printf("check-levels: %s grade %d -> %d (measured)\n", t->file.c_str(), t->grade, grade);
+        }
+    }
+    if (o.writeOrder) {
+        const std::string file = levelsDir + "/index.json";
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string ordered = in ? OrderedIndex(text.str(), levels, measured, error) : "";
+        if (ordered.empty()) {
+            std::fprintf(stderr, "ballmaze: --write-order: %s\n", in ? error.c_str() : ("cannot read " + file).c_str());
+            return 2;
+        }
+        // Written beside it and moved over it, so a failed write never leaves half an index.
+        const std::string tmp = file + ".ordered";
+        std::error_code ec;
+        if (!(std::ofstream(tmp, std::ios::binary) << ordered)) ec = std::make_error_code(std::errc::io_error);
+        if (!ec) std::filesystem::rename(tmp, file, ec);
+        LevelLibrary again;
+        std::string loadError;
+        if (ec || !again.LoadFrom(levelsDir, &loadError)) {
+            std::filesystem::remove(tmp, ec);
+            std::fprintf(stderr, "ballmaze: --write-order: %s\n", loadError.empty() ? ("cannot write " + file).c_str() : loadError.c_str());
+            return 2;
+        }
+        std::printf("check-levels: wrote %s in measured-grade order\n", file.c_str());
+    }
+    return rc;
 }
 
 // Every mode is a feed of the one frame driver; the desktop loop steps it to the end.
@@ -266,7 +322,7 @@ int Run(int argc, char** argv) {
     engine::Storage storage;
     storage.Open(o.dataDir + "/progress.db");
     if (!o.replay.empty()) RestoreKeys(replay.start.keys, storage.Keys());
-    if (o.checkLevels) return CheckLevelsInProcesses(o, levels, storage);
+    if (o.checkLevels) return CheckLevelsInProcesses(o, levels, storage, levelsDir);
     // Play from a chosen level; the game stores it with its next save.
     if (o.startLevel > 0) storage.Keys().SetInt("current_level", o.startLevel);
     if (o.screen == "demo") o.stage = "Demo";

@@ -11,6 +11,7 @@
 
 #include "app/level_checker.h"
 #include "app/levels_reload.h"
+#include "engine/storage/storage.h"
 #include "engine/ui/text.h"
 #include "flow/flow_fixture.h"
 #include "game/level/level_builder.h"
@@ -66,7 +67,7 @@ TEST(LevelTools, ParallelCheckGivesTheTableOfOneProcessAndOnlyPicksTemplates) {
     // Header, one row per list that holds a picked template, the summary.
     int rows = 0;
     for (const std::string& l : one) {
-        if (l.rfind("list ", 0) == 0 || l.rfind("check-levels:", 0) == 0) continue;
+        if (l.rfind("list ", 0) == 0 || l.rfind("check-levels:", 0) == 0 || l.rfind("set", 0) == 0) continue;
         ++rows;
         EXPECT_TRUE(l.find(" level_12 ") != l.npos || l.find(" boss_02 ") != l.npos || l.find(" start_03 ") != l.npos)
             << l;
@@ -79,10 +80,12 @@ TEST(LevelTools, ParallelCheckGivesTheTableOfOneProcessAndOnlyPicksTemplates) {
     int rcAlone = -1;
     const std::vector<std::string> alone =
         TableLines(RunGame("--check-levels --runs 2 --only boss_02 --data-dir " + dir + " 2>/dev/null", rcAlone));
-    ASSERT_EQ(alone.size(), 3u);
+    ASSERT_GE(alone.size(), 3u);
     bool same = false;
     for (const std::string& l : one) same |= l == alone[1];
     EXPECT_TRUE(same) << alone[1];
+    // Its grade is not judged from two runs a style: too few to measure it.
+    EXPECT_NE(alone.back().find(" grade_off=0 "), std::string::npos) << alone.back();
 }
 
 // One style's runs of a shipped template, as a checking process reports them.
@@ -293,5 +296,185 @@ TEST(LevelTools, SheetHoldsOneDistinctPictureForEveryTemplateOfTheList) {
     EXPECT_EQ(rc, 2) << bad;
     EXPECT_NE(bad.find("NoSuchList"), std::string::npos) << bad;
 }
+
+// The checker measures the levels, not the player: from a new game's store and from a player's
+// at level 6 with 250 gems the table is the same to the byte; --from-progress plays from the
+// player's store and so measures something else.
+TEST(LevelTools, TheTableIsTheSameWhateverThePlayersProgress) {
+    const std::string fresh = TempDir("fresh-store"), player = TempDir("player-store");
+    {
+        engine::Storage storage;
+        storage.Open(player + "/progress.db");
+        storage.Keys().SetInt("current_level", 6);
+        storage.Keys().SetInt("gem_counter", 250);
+        ASSERT_TRUE(storage.Keys().Save());
+    }
+    const std::string args = "--check-levels --runs 3 --only boss_04 --bot calm --jobs 1 --data-dir ";
+    int rc1 = -1, rc2 = -1, rc3 = -1;
+    const std::string a = RunGame(args + fresh + " 2>/dev/null", rc1);
+    const std::string b = RunGame(args + player + " 2>/dev/null", rc2);
+    ASSERT_NE(a.find("boss_04"), std::string::npos) << a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(rc1, rc2);
+    const std::string c = RunGame(args + player + " --from-progress 2>/dev/null", rc3);
+    ASSERT_NE(c.find("boss_04"), std::string::npos) << c;
+    EXPECT_NE(a, c) << "runs from level 6 of a player's progress play otherwise";
+}
+
+// The grade measured from the runs sits beside the declared one; more than a step apart fails.
+TEST(LevelTools, ADeclaredGradeFarFromTheMeasuredOneFails) {
+    // Easy: every style completes, many stars; hard: calm completes 7 of 10, few stars.
+    auto rows = [](int grade, int calm, int other, int stars3) {
+        std::vector<app::TemplateCheck> r;
+        for (const char* style : {"calm", "fast", "jitter"}) {
+            app::TemplateCheck c = StyleRuns(style, 10, std::string(style) == "calm" ? calm : other, stars3);
+            c.stars[0] = 10 - c.completed;
+            c.stars[1] = c.completed - stars3;
+            c.stars[3] = stars3;
+            c.sim = 150;
+            c.grade = grade;
+            r.push_back(c);
+        }
+        return r;
+    };
+    struct Case {
+        int grade, calm, other, stars3;
+        int measured;
+        bool ok;
+    } cases[] = {{1, 10, 10, 8, 1, true}, {2, 10, 10, 8, 1, true}, {3, 10, 10, 8, 1, false},
+                 {5, 7, 4, 1, 5, true},   {3, 7, 4, 1, 5, false}};
+    for (const Case& c : cases) {
+        int rc = -1;
+        const std::string table = TableOf(rows(c.grade, c.calm, c.other, c.stars3), rc);
+        const auto summary = app::Summarize(rows(c.grade, c.calm, c.other, c.stars3));
+        ASSERT_EQ(summary.size(), 1u);
+        EXPECT_EQ(summary[0].measured, c.measured) << table;
+        EXPECT_EQ(rc == 0, c.ok) << table;
+        EXPECT_EQ(table.find("GRADE " + std::to_string(c.grade) + " MEASURED") != std::string::npos, !c.ok) << table;
+    }
+    // The score climbs with every measure of difficulty.
+    EXPECT_LT(app::DifficultyScore(1.0, 1.0, 2.5, 10), app::DifficultyScore(0.9, 1.0, 2.5, 10));
+    EXPECT_LT(app::DifficultyScore(1.0, 1.0, 2.5, 10), app::DifficultyScore(1.0, 0.8, 2.5, 10));
+    EXPECT_LT(app::DifficultyScore(1.0, 1.0, 2.5, 10), app::DifficultyScore(1.0, 1.0, 1.5, 10));
+    EXPECT_LT(app::DifficultyScore(1.0, 1.0, 2.5, 10), app::DifficultyScore(1.0, 1.0, 2.5, 40));
+    EXPECT_EQ(app::MeasuredGrade(0), 1);
+    EXPECT_EQ(app::MeasuredGrade(100), 5);
+}
+
+TEST(LevelTools, WriteGradeChangesOnlyTheTopLevelGrade) {
+    const std::string text = "{\n  \"comment\": \"a \\\"grade\\\": 9 note\",\n  \"grade\": 2,\n  \"maze\": {\"grade\": 1}\n}\n";
+    EXPECT_EQ(app::WithGrade(text, 4),
+              "{\n  \"comment\": \"a \\\"grade\\\": 9 note\",\n  \"grade\": 4,\n  \"maze\": {\"grade\": 1}\n}\n");
+    EXPECT_EQ(app::WithGrade("{\"a\": 1}", 3), "{\n  \"grade\": 3,\"a\": 1}");
+}
+
+// --write-order: each regular and boss list climbs in measured grade, the families of one grade
+// take turns, the start lists keep their teaching order; the written index loads.
+TEST(LevelTools, OrderedIndexSortsByMeasuredGradeAndInterleavesFamilies) {
+    const std::string dir = TempDir("order");
+    std::filesystem::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir);
+    {
+        // Families for the first four of the mixed list: A, A, B, B; the others have none.
+        const nlohmann::json index = nlohmann::json::parse(std::ifstream(dir + "/index.json"));
+        for (int i = 0; i < 4; ++i) {
+            const std::string file = dir + "/" + index["LevelMixedTemplates"][i].get<std::string>();
+            nlohmann::json t = nlohmann::json::parse(std::ifstream(file));
+            t["family"] = i < 2 ? "A" : "B";
+            std::ofstream(file) << t.dump(2);
+        }
+    }
+    LevelLibrary lib;
+    std::string error;
+    ASSERT_TRUE(lib.LoadFrom(dir, &error)) << error;
+    std::ifstream in(dir + "/index.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json before = nlohmann::json::parse(text.str());
+    // Grades by hand: the last of each list is the gentlest; families alternate by name parity.
+    std::map<std::string, int> measured;
+    for (const auto& t : lib.All()) measured[t->name] = 3;
+    const auto& mixed = lib.List("LevelMixedTemplates");
+    measured[mixed.back()->name] = 1;
+    const std::string ordered = app::OrderedIndex(text.str(), lib, measured, error);
+    ASSERT_FALSE(ordered.empty()) << error;
+    const nlohmann::json after = nlohmann::json::parse(ordered);
+    EXPECT_EQ(after["StartLevelTemplates"], before["StartLevelTemplates"]);
+    EXPECT_EQ(after["LevelMixedTemplates"][0], mixed.back()->file);
+    // Grade 3 in turns: A, B, (none), A, B, (none), (none) ...
+    EXPECT_EQ(after["LevelMixedTemplates"][1], mixed[0]->file);
+    EXPECT_EQ(after["LevelMixedTemplates"][2], mixed[2]->file);
+    EXPECT_EQ(after["LevelMixedTemplates"][3], mixed[4]->file);
+    EXPECT_EQ(after["LevelMixedTemplates"][4], mixed[1]->file);
+    EXPECT_EQ(after["LevelMixedTemplates"][5], mixed[3]->file);
+    EXPECT_EQ(after["LevelMixedTemplates"][6], mixed[5]->file);
+    EXPECT_EQ(after["LevelMixedTemplates"][7], mixed[6]->file) << "the rest keep their order";
+    EXPECT_EQ(after["LevelMixedTemplates"].size(), before["LevelMixedTemplates"].size());
+    EXPECT_EQ(after["comment"], before["comment"]);
+    std::ofstream(dir + "/index.json") << ordered;
+    LevelLibrary again;
+    ASSERT_TRUE(again.LoadFrom(dir, &error)) << error;
+    EXPECT_EQ(again.List("LevelMixedTemplates").front()->name, mixed.back()->name);
+}
+
+
+// A designer's folder gets the same rule book: a broken template fails with its name and rule.
+TEST(LevelTools, TheRuleBookChecksTheDesignersFolder) {
+    const std::string dir = TempDir("rules-folder");
+    std::filesystem::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir + "/levels");
+    const std::string file = dir + "/levels/level_12.json";
+    nlohmann::json t = nlohmann::json::parse(std::ifstream(file));
+    t["CompleteAmount"] = t["StartBallsAmount"];  // won without a single copy
+    std::ofstream(file) << t.dump(2);
+    int rc = -1;
+    const std::string out = RunGame("--check-levels --runs 1 --bot calm --only level_12 --data-dir " + dir + " 2>/dev/null", rc,
+                                    "BALLMAZE_LEVELS_DIR=" + dir + "/levels");
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("rule: template=level_12 rule=targets detail="), std::string::npos) << out;
+    EXPECT_NE(out.find("RULE targets"), std::string::npos) << out;
+    EXPECT_NE(out.find(" rule_breaks=1 "), std::string::npos) << out;
+}
+
+// Two templates of one family laid out alike fail as near copies unless the bots tell them apart.
+TEST(LevelTools, NearCopiesFailUnlessTheyPlayDifferently) {
+    const std::string dir = TempDir("near-copies");
+    std::filesystem::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir);
+    nlohmann::json t = nlohmann::json::parse(std::ifstream(dir + "/level_10.json"));
+    t["family"] = "rings";
+    std::ofstream(dir + "/level_10.json") << t.dump(2);
+    t["multiplicators"][0]["position"][0] = t["multiplicators"][0]["position"][0].get<double>() + 0.1;
+    std::ofstream(dir + "/level_10b.json") << t.dump(2);
+    nlohmann::json index = nlohmann::json::parse(std::ifstream(dir + "/index.json"));
+    index["LevelMixedTemplates"].push_back("level_10b.json");
+    std::ofstream(dir + "/index.json") << index.dump(2);
+    LevelLibrary lib;
+    std::string error;
+    ASSERT_TRUE(lib.LoadFrom(dir, &error)) << error;
+    auto rowsOf = [](const char* name, int calmCompleted) {
+        std::vector<app::TemplateCheck> r;
+        for (const char* style : {"calm", "fast", "jitter"}) {
+            app::TemplateCheck c = StyleRuns(style, 10, std::string(style) == "calm" ? calmCompleted : 9, 2);
+            c.name = name;
+            r.push_back(c);
+        }
+        return r;
+    };
+    app::CheckContext context;
+    context.library = &lib;
+    for (int calmB : {10, 7}) {
+        std::vector<app::TemplateCheck> rows = rowsOf("level_10", 10);
+        for (auto& r : rowsOf("level_10b", calmB)) rows.push_back(r);
+        std::FILE* f = std::tmpfile();
+        const int rc = app::PrintCheckTable(rows, 10, f, context);
+        std::rewind(f);
+        std::string table;
+        for (int c; (c = std::fgetc(f)) != EOF;) table += static_cast<char>(c);
+        std::fclose(f);
+        const bool alike = calmB == 10;
+        EXPECT_EQ(table.find("NEAR COPY OF level_10 (offsets)") != std::string::npos, alike) << table;
+        EXPECT_EQ(table.find(" near_copies=" + std::string(alike ? "1" : "0") + " ") != std::string::npos, true) << table;
+        if (alike) EXPECT_EQ(rc, 1);
+    }
+}
+
 
 } // namespace

@@ -122,6 +122,11 @@ TEST(Options, LevelToolsTakeTheirValuesAndRefuseModesThatWouldIgnoreThem) {
     EXPECT_EQ(s.options.levelSheet, "s.png");
     EXPECT_EQ(s.options.sheetList, "BossLevelTemplates");
     EXPECT_TRUE(ParseOptions({"--watch-levels"}).options.watchLevels);
+    auto w = ParseOptions({"--check-levels", "--runs", "10", "--write-grades", "--write-order", "--set-rules",
+                           "--from-progress"});
+    ASSERT_EQ(w.error, "");
+    EXPECT_TRUE(w.options.writeGrades && w.options.writeOrder && w.options.setRules && w.options.fromProgress);
+    EXPECT_FALSE(ParseOptions({"--check-levels"}).options.fromProgress) << "runs start from a new game";
 
     struct Case {
         std::vector<std::string> args;
@@ -138,6 +143,11 @@ TEST(Options, LevelToolsTakeTheirValuesAndRefuseModesThatWouldIgnoreThem) {
         {{"--level-sheet", "s.png", "--check-levels"}, "--level-sheet draws in a window"},
         {{"--watch-levels", "--headless"}, "--watch-levels reloads"},
         {{"--watch-levels", "--autoplay"}, "--watch-levels reloads"},
+        {{"--from-progress"}, "go with --check-levels"},
+        {{"--autoplay", "--set-rules"}, "go with --check-levels"},
+        {{"--check-levels", "--write-order"}, "at least 10 runs a style"},
+        {{"--check-levels", "--runs", "10", "--write-grades", "--bot", "calm"}, "takes every bot style"},
+        {{"--check-levels", "--runs", "10", "--write-order", "--only", "level_01"}, "whole lists"},
     };
     for (const Case& k : cases) {
         const std::string error = ParseOptions(k.args).error;

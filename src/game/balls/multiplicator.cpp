@@ -52,11 +52,16 @@ void Multiplicator::MultiEffect() {
 }
 
 std::vector<engine::Vec3> Multiplicator::SpawnOffsets(int count) const {
+    float width = 1.0f;
+    if (visualMeshRenderer) width = std::fabs(visualMeshRenderer->GetNode()->LocalScale().x);
+    return SpawnLayout(width, GetNode()->Rotation(), count, &GetWorld().GetRandom());
+}
+
+std::vector<engine::Vec3> Multiplicator::SpawnLayout(float width, const engine::Quat& rot, int count,
+                                                     engine::Random* r) {
     std::vector<engine::Vec3> out;
     if (count <= 0) return out;
     out.reserve(static_cast<size_t>(count));
-    float width = 1.0f;
-    if (visualMeshRenderer) width = std::fabs(visualMeshRenderer->GetNode()->LocalScale().x);
     // Slots across the bar, never fewer than one per row.
     const float jitter = 0.01f;
     const float step = kSpawnSpacing + 2 * jitter;  // neighbours stay kSpawnSpacing apart at worst
@@ -64,11 +69,9 @@ std::vector<engine::Vec3> Multiplicator::SpawnOffsets(int count) const {
     perRow = std::min(perRow, count);
     int rows = (count + perRow - 1) / perRow;
     // The bar may be turned: lay the slots along its own x axis.
-    engine::Quat rot = GetNode()->Rotation();
     engine::Vec3 along = rot * engine::Vec3(1, 0, 0);
     engine::Vec3 down = rot * engine::Vec3(0, -1, 0);
     along.z = down.z = 0;
-    engine::Random& r = GetWorld().GetRandom();
     for (int i = 0; i < count; ++i) {
         int row = i / perRow, col = i % perRow;
         int inRow = row == rows - 1 ? count - row * perRow : perRow;
@@ -77,8 +80,10 @@ std::vector<engine::Vec3> Multiplicator::SpawnOffsets(int count) const {
         // reaches no further from it than it must.
         int level = (row + 1) / 2;
         float y = static_cast<float>(row % 2 ? level : -level) * step;
-        x += r.Range(-jitter, jitter);
-        y += r.Range(-jitter, jitter);
+        if (r) {
+            x += r->Range(-jitter, jitter);
+            y += r->Range(-jitter, jitter);
+        }
         out.push_back(along * x + down * y);
     }
     return out;

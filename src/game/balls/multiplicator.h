@@ -12,6 +12,7 @@ namespace engine {
 class MeshRenderer;
 class WorldText;
 class World;
+class Random;
 } // namespace engine
 class LevelPiece;
 
@@ -42,6 +43,10 @@ public:
     // (further rows alternately below and above it when they do not fit) with a little jitter,
     // so copies never start on top of each other. z stays 0.
     std::vector<engine::Vec3> SpawnOffsets(int count) const;
+    // The same layout for a bar `width` wide turned by `rotation`; `jitter` null lays the slots
+    // exactly (the level rules measure where copies can land without a world).
+    static std::vector<engine::Vec3> SpawnLayout(float width, const engine::Quat& rotation, int count,
+                                                 engine::Random* jitter);
 
     void Start() override;
     void OnDestroy() override;

@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "game/context/game_context.h"
+#include "game/level/level_manager.h"
 
 namespace {
 using json = nlohmann::json;
@@ -265,12 +266,20 @@ bool ReadTemplate(Reader& r, const json& j, LevelTemplate& t) {
     if (!r.Fields(j,
                   "", {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "CamRotation", "position",
                        "rotation", "maze", "multiplicators", "divideGates", "subGates", "chains", "finishSpace",
-                       "bucket", "counter", "outOfPlay", "endWithin", "grade", "comment", "family"},
+                       "bucket", "counter", "outOfPlay", "endWithin", "grade", "family", "comment"},
                   {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "maze", "bucket", "counter"}))
         return false;
     if (j.contains("comment") && !j["comment"].is_string()) return r.Fail("comment", "expected a string");
-    if (j.contains("family") && !j["family"].is_string()) return r.Fail("family", "expected a string");
-    if (!r.Int(j, "StartBallsAmount", "", t.StartBallsAmount, 1, 50) ||
+    if (!r.String(j, "family", "", t.family)) return false;
+    // The level drops its start balls at the generator's start positions, one ball each: more
+    // would silently never be dropped.
+    const int startPositions = static_cast<int>(LevelManager::DefaultStartPositions().size());
+    if (const auto it = j.find("StartBallsAmount");
+        it != j.end() && it->is_number_integer() && it->get<long long>() > startPositions)
+        return r.Fail("StartBallsAmount", "must be at most " + std::to_string(startPositions) +
+                                              " (a level drops its start balls at " + std::to_string(startPositions) +
+                                              " start positions), is " + std::to_string(it->get<long long>()));
+    if (!r.Int(j, "StartBallsAmount", "", t.StartBallsAmount, 1, startPositions) ||
         !r.Int(j, "CompleteAmount", "", t.CompleteAmount, 1, 100000) ||
         !r.Int(j, "PerfectAmount", "", t.PerfectAmount, 1, 100000) || !r.Int(j, "grade", "", t.grade, 1, 5))
         return false;

@@ -116,6 +116,9 @@ struct LevelTemplate {
     // Difficulty 1 (gentle) to 5 (hard), 0 when not graded. Play ignores it: it is the designer's
     // measure for ordering the lists, so early periods hold the gentle templates.
     int grade = 0;
+    // The maze family the template belongs to (rings, spirals, peg boards ...), empty when not
+    // given: the checker reports the set per family and compares templates within one.
+    std::string family;
 
     bool HasObstacles() const { return !divideGates.empty() || !subGates.empty() || !chains.empty(); }
 };
