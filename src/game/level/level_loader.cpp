@@ -265,10 +265,11 @@ bool ReadTemplate(Reader& r, const json& j, LevelTemplate& t) {
     if (!r.Fields(j,
                   "", {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "CamRotation", "position",
                        "rotation", "maze", "multiplicators", "divideGates", "subGates", "chains", "finishSpace",
-                       "bucket", "counter", "outOfPlay", "endWithin", "grade", "comment"},
+                       "bucket", "counter", "outOfPlay", "endWithin", "grade", "comment", "family"},
                   {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "maze", "bucket", "counter"}))
         return false;
     if (j.contains("comment") && !j["comment"].is_string()) return r.Fail("comment", "expected a string");
+    if (j.contains("family") && !j["family"].is_string()) return r.Fail("family", "expected a string");
     if (!r.Int(j, "StartBallsAmount", "", t.StartBallsAmount, 1, 50) ||
         !r.Int(j, "CompleteAmount", "", t.CompleteAmount, 1, 100000) ||
         !r.Int(j, "PerfectAmount", "", t.PerfectAmount, 1, 100000) || !r.Int(j, "grade", "", t.grade, 1, 5))
