@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -282,4 +284,57 @@ TEST(LevelGenerator, OrderingSteps) {
         {{}, {1}, 1, false},
     };
     for (const Cross& c : crosses) EXPECT_EQ(LevelManager::CrossCheck(c.a, c.b, c.cross), c.expected);
+}
+
+namespace {
+// What the first `levels` levels meet with the shipped flags (mixed list, a boss every eleventh)
+// and lists of the given lengths: how many templates, and the shortest gap between two levels
+// of one template (in levels; a large number when none repeats), for the regular and the boss
+// templates apart.
+struct Variety {
+    int templates = 0;
+    int regularGap = 1 << 30;
+    int bossGap = 1 << 30;
+};
+Variety VarietyOfTheFirstLevels(int mixed, int bosses, int levels) {
+    Generator g(ABTestFlags{}, 5, mixed, bosses);
+    std::map<std::string, int> last;
+    Variety v;
+    for (int level = 1; level <= levels; ++level) {
+        const LevelTemplate* t = g.lm->ChooseTemplate(level).template_;
+        EXPECT_NE(t, nullptr) << "level " << level;
+        if (!t) continue;
+        auto it = last.find(t->name);
+        if (it != last.end()) {
+            int& gap = t->name[0] == 'b' ? v.bossGap : v.regularGap;
+            gap = std::min(gap, level - it->second);
+        }
+        last[t->name] = level;
+    }
+    v.templates = static_cast<int>(last.size());
+    return v;
+}
+} // namespace
+
+// Sizing the mixed list for variety over hours: for each length the designers may pick, the
+// first 300 levels (shipped flags, 16 bosses) and how soon a template comes back. The period
+// shuffle only promises that a period does not open with the template that closed the last one,
+// so a template is never met twice in a row; the printed gaps are what the lengths give (with the
+// algorithm as it is, none of 150..175 keeps every template away for 40 levels: 168 comes closest
+// with 38; 224 is the first length from 150 up that does). Boss repeats come from the boss list
+// alone.
+TEST(LevelGenerator, VarietyOfTheFirstThreeHundredLevelsPerListLength) {
+    for (int n = 150; n <= 175; ++n) {
+        Variety v = VarietyOfTheFirstLevels(n, 16, 300);
+        std::printf("mixed %d, bosses 16: templates %d, shortest repeat %d levels (bosses %d)\n", n, v.templates,
+                    v.regularGap, v.bossGap);
+        // Period 0 is the list in order: 5 start levels, the 268 regular levels of 300 cover the
+        // whole list, and 27 boss levels the 16 bosses.
+        EXPECT_EQ(v.templates, 5 + n + 16) << n;
+        EXPECT_GE(v.regularGap, 2) << n << ": a template met twice in a row";
+        EXPECT_GE(v.bossGap, 40) << n;
+    }
+    // The first length from 150 up that keeps every template away for 40 levels.
+    Variety v = VarietyOfTheFirstLevels(224, 16, 300);
+    EXPECT_GE(v.regularGap, 40);
 }
