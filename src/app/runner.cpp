@@ -321,7 +321,7 @@ int Run(int argc, char** argv) {
             world.LoadStageNow(o.stage);
             rc = RunMode(world, window.get(), o, replay);
         }
-        if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Finish();
+        if (ReplayRecorder* r = ReplayRecorder::Of(world); r && !r->Finish()) rc = 1;
     }  // the world (and its renderer) goes before the window
     window.reset();
     return rc;
