@@ -3,8 +3,11 @@
 // template plays exactly as the game would place it.
 #include "app/level_checker.h"
 
+#include "app/interrupt.h"
 #include "app/play_checks.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -348,8 +351,13 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
                 failed(next++, "no pipe");
                 continue;
             }
+            const pid_t parent = getpid();
             const pid_t pid = fork();
             if (pid == 0) {
+                // A worker ends with its parent, whatever ends the parent.
+                LeaveInterruptsToParent();
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(1);
                 close(fds[0]);
                 const std::string line = EncodeCheck(check(picks[next])) + "\n";
                 size_t at = 0;
@@ -370,7 +378,24 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
             running[pid] = Child{next++, fds[0], {}};
         }
         // The lines are short, so reading a child's pipe to its end before waiting never blocks it.
-        const pid_t pid = wait(nullptr);
+        // Waiting looks at the interrupt flag between short sleeps: a signal stops the workers.
+        pid_t pid = 0;
+        while ((pid = waitpid(-1, nullptr, WNOHANG)) == 0 && InterruptSignal() == 0) usleep(5000);
+        if (InterruptSignal() != 0) {
+            for (const auto& [worker, child] : running) {
+                kill(worker, SIGKILL);
+                waitpid(worker, nullptr, 0);
+                close(child.fd);
+            }
+            std::vector<TemplateCheck> done;
+            for (size_t i = 0; i < picks.size(); ++i)
+                if (got[i]) done.push_back(rows[i]);
+            PrintCheckTable(done, runs, out);
+            std::fprintf(out, "check-levels: interrupted=1 (signal %d) after %zu of %zu checks\n", InterruptSignal(),
+                         done.size(), picks.size());
+            std::fflush(out);
+            return 128 + InterruptSignal();
+        }
         if (pid < 0) break;
         auto it = running.find(pid);
         if (it == running.end()) continue;

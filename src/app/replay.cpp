@@ -188,6 +188,8 @@ public:
         const int violations = checks ? checks->Total() - before_ : 0;
         std::fprintf(out_, "replay: frames=%lld levels=%d violations=%d sim_s=%.2f\n", static_cast<long long>(frames_),
                      LevelWatch::Of(world)->Closed(), violations, world.GetTime().time);
+        if (d.Interrupted()) std::fprintf(out_, "replay: interrupted=1 after %lld of %lld frames\n",
+                                          static_cast<long long>(frames_), static_cast<long long>(replay_.frames));
         return violations > 0 ? 1 : 0;
     }
 
