@@ -382,6 +382,29 @@ TEST(StoredProgress, EveryValueTheGameWritesIsReadBackAfterARestart) {
     EXPECT_EQ(run.gm().BestScore, 2100000000);
 }
 
+// A stored skin of the wrong type or size is shown as it is, in a bounded line.
+TEST(StoredProgress, AStoredSkinIsShownAsItIsAndBounded) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5", "stored skin 5 is not in the catalogue"},
+        {"printf('%.*c', 10000000, 'x')", "'... (10000000 bytes) is not in the catalogue"},
+    };
+    int n = 0;
+    for (const auto& [sql, shown] : cases) {
+        const std::string db = FlowTempDir("skin-shown-" + std::to_string(n++)) + "/progress.db";
+        StoreRaw(db, "current_ball", sql);
+        std::vector<std::string> lines;
+        engine::Log::SetSink([&](engine::LogLevel, std::string_view l) {
+            if (l.find("stored skin") != std::string_view::npos) lines.emplace_back(l);
+        });
+        GameRun run(db, false);
+        engine::Log::SetSink(nullptr);
+        ASSERT_EQ(lines.size(), 1u) << sql;
+        EXPECT_NE(lines[0].find(shown), std::string::npos) << lines[0].substr(0, 300);
+        EXPECT_LT(lines[0].size(), 200u);
+        EXPECT_NE(run.gm().CurrentBallSkin, nullptr);
+    }
+}
+
 // Hours of play: the shipped flags' first 120 levels (about two hours) meet most of the set, and a
 // maze does not come back within a few levels.
 TEST(GameFlow, TheFirstHundredAndTwentyLevelsMeetFiftyTemplatesWithoutQuickRepeats) {
