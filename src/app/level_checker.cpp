@@ -7,7 +7,9 @@
 #include "app/play_checks.h"
 
 #include <signal.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -356,7 +358,9 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& picks, int jobs, int runs,
             if (pid == 0) {
                 // A worker ends with its parent, whatever ends the parent.
                 LeaveInterruptsToParent();
+#ifdef __linux__
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
                 if (getppid() != parent) _exit(1);
                 close(fds[0]);
                 const std::string line = EncodeCheck(check(picks[next])) + "\n";
