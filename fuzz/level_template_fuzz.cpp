@@ -1,10 +1,14 @@
 // Level template text: whatever the loader accepts must build and play without an abort. An
 // accepted template is built in a world of its own, a dozen balls are dropped round the pivot,
-// and 120 physics steps run while the maze turns.
+// and 120 physics steps run while the maze turns. An input starting "index:" is an index.json
+// instead (its names and paths reach the file system), loaded beside a copy of the shipped set.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
@@ -24,6 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    if (text.rfind("index:", 0) == 0) {
+        namespace fs = std::filesystem;
+        static const std::string dir = [] {
+            const fs::path d = fs::temp_directory_path() / ("ballmaze-fuzz-index-" + std::to_string(getpid()));
+            fs::remove_all(d);
+            fs::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", d, fs::copy_options::recursive);
+            fs::create_directories(d / "sub");
+            std::atexit([] {
+                std::error_code ec;
+                fs::remove_all(fs::temp_directory_path() / ("ballmaze-fuzz-index-" + std::to_string(getpid())), ec);
+            });
+            return d.string();
+        }();
+        std::ofstream(dir + "/index.json", std::ios::binary | std::ios::trunc) << text.substr(6);
+        LevelLibrary library;
+        std::string error;
+        if (!library.LoadFrom(dir, &error) && error.empty()) std::abort();  // a refusal always says why
+        return 0;
+    }
     LevelTemplate t;
     LevelLoadError error;
     if (!ParseLevelTemplate(text, "fuzz.json", t, error)) return 0;

@@ -2,6 +2,7 @@
 // system. It reads the level's state (balls left in the maze, the end of the level) to decide.
 #include "app/autoplay.h"
 
+#include "app/interrupt.h"
 #include "app/level_watch.h"
 #include "app/play_checks.h"
 #include "app/replay.h"
@@ -472,6 +473,29 @@ Script<int> RunAutoplay(engine::World& world, Options o, std::FILE* out, BotSett
     std::map<std::string, std::pair<int, int>> byStyle;  // completed, played
     double sim = 0;
     uint64_t positions = 0xcbf29ce484222325ull;  // FNV-1a over the balls' positions at each level's end
+    auto summary = [&] {
+        double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        const int violations = checks->Total() - violationsBefore;
+        std::string styles;
+        for (const auto& [name, st] : byStyle) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " %s=%d/%d", name.c_str(), st.first, st.second);
+            styles += buf;
+        }
+        std::fprintf(out,
+                     "autoplay: levels=%d completed=%d failed=%d stuck=%d violations=%d positions=%016llx sim_s=%.2f "
+                     "wall_s=%.2f completed_by_bot:%s\n",
+                     played, completed, failed, stuck, violations, static_cast<unsigned long long>(positions), sim, wall,
+                     styles.c_str());
+        std::fflush(out);
+        return violations;
+    };
+    // Stopped by a signal: the levels played so far, and the one in progress named as cut short.
+    world.Context().Get<InterruptSummary>().print = [&] {
+        std::fprintf(out, "autoplay: interrupted=1 (signal %d) during level %d of %d\n", InterruptSignal(), played + 1,
+                     o.levels);
+        summary();
+    };
     for (int i = 0; i < o.levels; ++i) {
         if (!co_await scripts::WaitForLevelReady(1200)) {
             engine::Log::Error("autoplay: no playable level on the main screen");
@@ -494,20 +518,8 @@ Script<int> RunAutoplay(engine::World& world, Options o, std::FILE* out, BotSett
         // On to the next level whatever the result, so N levels are N level numbers.
         co_await scripts::GoOnAfter(world, s, r);
     }
-    double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    const int violations = checks->Total() - violationsBefore;
-    std::string styles;
-    for (const auto& [name, st] : byStyle) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, " %s=%d/%d", name.c_str(), st.first, st.second);
-        styles += buf;
-    }
-    std::fprintf(out,
-                 "autoplay: levels=%d completed=%d failed=%d stuck=%d violations=%d positions=%016llx sim_s=%.2f wall_s=%.2f "
-                 "completed_by_bot:%s\n",
-                 played, completed, failed, stuck, violations, static_cast<unsigned long long>(positions), sim, wall,
-                 styles.c_str());
-    std::fflush(out);
+    world.Context().Get<InterruptSummary>().print = nullptr;
+    const int violations = summary();
     co_return (played == 0 && o.levels > 0) || violations > 0 ? 1 : 0;
 }
 

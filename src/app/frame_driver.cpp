@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/interrupt.h"
 #include "app/play_checks.h"
 #include "app/replay.h"
 #include "engine/core/log.h"
@@ -45,6 +46,7 @@ public:
                     world.CurrentStage().c_str(), static_cast<long long>(world.GetTime().frameCount),
                     world.GetTime().time, static_cast<long long>(world.GetTime().physicsStepCount),
                     CountNodes(world.Roots()), violations, MsSince(t0_));
+        if (d.Interrupted()) std::printf("ballmaze: interrupted=1 (signal %d) after %d frames\n", InterruptSignal(), d.Frames());
         return violations > 0 ? 1 : 0;
     }
 
@@ -61,8 +63,16 @@ public:
         request = root_.request;
         return true;
     }
-    // A script stopped before its end (the window was closed) did not do its job.
-    int Finish(FrameDriver&) override { return script_.Done() ? script_.Result() : 1; }
+    // A script stopped before its end (the window was closed) did not do its job; stopped by a
+    // signal, it prints what it did so far.
+    int Finish(FrameDriver& d) override {
+        // The summary refers to the script's own state, which goes with it.
+        std::function<void()> print = std::move(d.World().Context().Get<InterruptSummary>().print);
+        d.World().Context().Get<InterruptSummary>().print = nullptr;
+        if (script_.Done()) return script_.Result();
+        if (d.Interrupted() && print) print();
+        return 1;
+    }
 
 private:
     ScriptRoot root_;
@@ -147,11 +157,19 @@ void FrameDriver::End() {
     if (done_) return;
     done_ = true;
     exitCode_ = feed_ ? feed_->Finish(*this) : 0;
+    if (interrupted_) exitCode_ = 128 + InterruptSignal();
+    std::fflush(stdout);
     feed_.reset();
 }
 
 bool FrameDriver::Step() {
     if (done_) return false;
+    // A signal lets the last frame finish, then ends the run as its end would.
+    if (InterruptSignal() != 0) {
+        interrupted_ = true;
+        End();
+        return false;
+    }
     if (world_.QuitRequested()) {
         End();
         return false;

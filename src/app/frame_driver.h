@@ -9,6 +9,7 @@
 // present.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,8 @@ public:
     // One frame. False when the run is over; ExitCode() then tells how it went.
     bool Step();
     bool Done() const { return done_; }
+    // The run was stopped by SIGINT or SIGTERM (src/app/interrupt.h); feeds mark their summaries.
+    bool Interrupted() const { return interrupted_; }
     int ExitCode() const { return exitCode_; }
 
     // A desktop loop should hold the frame rate itself after this step (no vsync, real clock).
@@ -91,6 +94,7 @@ private:
     FrameDriverSettings settings_;
     std::unique_ptr<FrameFeed> feed_;
     bool done_ = false;
+    bool interrupted_ = false;
     int exitCode_ = 0;
     int frames_ = 0;
     bool presenting_ = true;
@@ -98,6 +102,12 @@ private:
     bool shotOk_ = false;
     bool endAfterShot_ = false;
     std::chrono::steady_clock::time_point last_;
+};
+
+// What a script-driven mode prints when a signal stops it before its end (its summary so far,
+// marked interrupted). Set by the script in its world's context while it runs; cleared at its end.
+struct InterruptSummary {
+    std::function<void()> print;
 };
 
 // A feed that only makes frames: free play, and headless runs of --frames N (which print the

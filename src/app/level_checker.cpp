@@ -3,8 +3,13 @@
 // template plays exactly as the game would place it.
 #include "app/level_checker.h"
 
+#include "app/interrupt.h"
 #include "app/play_checks.h"
 
+#include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -500,8 +505,15 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& allPicks, int jobs, int ru
                 failed(next++, "no pipe");
                 continue;
             }
+            const pid_t parent = getpid();
             const pid_t pid = fork();
             if (pid == 0) {
+                // A worker ends with its parent, whatever ends the parent.
+                LeaveInterruptsToParent();
+#ifdef __linux__
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+                if (getppid() != parent) _exit(1);
                 close(fds[0]);
                 const std::string line = EncodeCheck(check(picks[next])) + "\n";
                 size_t at = 0;
@@ -522,7 +534,24 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& allPicks, int jobs, int ru
             running[pid] = Child{next++, fds[0], {}};
         }
         // The lines are short, so reading a child's pipe to its end before waiting never blocks it.
-        const pid_t pid = wait(nullptr);
+        // Waiting looks at the interrupt flag between short sleeps: a signal stops the workers.
+        pid_t pid = 0;
+        while ((pid = waitpid(-1, nullptr, WNOHANG)) == 0 && InterruptSignal() == 0) usleep(5000);
+        if (InterruptSignal() != 0) {
+            for (const auto& [worker, child] : running) {
+                kill(worker, SIGKILL);
+                waitpid(worker, nullptr, 0);
+                close(child.fd);
+            }
+            std::vector<TemplateCheck> done;
+            for (size_t i = 0; i < picks.size(); ++i)
+                if (got[i]) done.push_back(rows[i]);
+            PrintCheckTable(done, runs, out);
+            std::fprintf(out, "check-levels: interrupted=1 (signal %d) after %zu of %zu checks\n", InterruptSignal(),
+                         done.size(), picks.size());
+            std::fflush(out);
+            return 128 + InterruptSignal();
+        }
         if (pid < 0) break;
         auto it = running.find(pid);
         if (it == running.end()) continue;

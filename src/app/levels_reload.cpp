@@ -24,7 +24,9 @@ LevelsReload::LevelsReload(std::string dir, double pollSeconds) : dir_(std::move
 LevelsReload::Stamp LevelsReload::Look() const {
     Stamp s;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
+    // Stepped with an error code: a folder that changes or goes while it is read is no exception.
+    for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::directory_entry& e = *it;
         if (e.path().extension() != ".json") continue;
         std::error_code fe;
         auto t = e.last_write_time(fe);

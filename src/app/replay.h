@@ -11,51 +11,11 @@
 #include <vector>
 
 #include "app/frame_driver.h"
+#include "app/replay_format.h"
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 
-namespace engine {
-class KeyValueStore;
-}
-
 namespace app {
-
-inline constexpr int kReplayFormat = 1;
-
-// What a run starts from.
-struct ReplayStart {
-    std::string version;
-    uint32_t seed = 1;
-    int64_t tickStartMs = 0;
-    std::string platform = "other";
-    struct Key {
-        std::string name;
-        std::string json;  // the value as a JSON literal: integer, number with a point, or string
-    };
-    std::vector<Key> keys;  // the progress store at the start
-};
-
-// One thing that happens before a frame, or the frame itself.
-struct ReplayItem {
-    enum Kind { Frame, Pointer, Size, Back, Focus, Call } kind = Frame;
-    int64_t frame = 0;      // frames run before it
-    float dt = 0;           // Frame
-    double realDt = 0;      // Frame
-    int pointer = 0;        // Pointer: 0 down, 1 move, 2 up
-    engine::Vec2 at{0, 0};  // Pointer: screen position; Size: width and height
-    bool on = false;        // Focus
-    std::string name, arg;  // Call
-};
-
-struct Replay {
-    ReplayStart start;
-    std::vector<ReplayItem> items;
-    int64_t frames = 0;
-};
-
-// Reads a recording; false with a message naming the line and what is wrong (a damaged or
-// truncated file, another format or another version of the game).
-bool ReadReplay(const std::string& path, const std::string& gameVersion, Replay& out, std::string& error);
 
 // Writes the input of the world it is installed in, as it happens.
 class ReplayRecorder : public engine::System {
@@ -65,25 +25,26 @@ public:
                                    std::string& error);
     static ReplayRecorder* Of(engine::World& world);
 
-    ReplayRecorder(engine::World& world, std::FILE* file);
+    ReplayRecorder(engine::World& world, std::FILE* file, std::string path);
     ~ReplayRecorder() override;
     void BeginFrame(engine::World& world) override;
     void Focus(bool on);
     void Call(const std::string& name, const std::string& arg);
-    // Writes the closing line; the file is complete from then on. Idempotent.
-    void Finish();
+    // Writes the closing line and closes the file; false when any write failed, and then
+    // Error() says why and the file has no end line, so a replay refuses it. Idempotent.
+    bool Finish();
+    const std::string& Error() const { return error_; }
 
 private:
     void Line(const std::string& text);
+    void Failed(const std::string& why);
     engine::World& world_;
     std::FILE* file_;
+    std::string path_;
+    std::string error_;
     uint32_t crc_ = 0;
     engine::Vec2 size_{-1, -1};
 };
-
-// The progress store as start keys, and back.
-std::vector<ReplayStart::Key> KeysOf(const engine::KeyValueStore& store);
-void RestoreKeys(const std::vector<ReplayStart::Key>& keys, engine::KeyValueStore& store);
 
 // A call of the bot into the game that is no pointer event ("next_level", "start_play",
 // "give_up", "player" with the bot's style): done, and recorded when a recorder is installed.

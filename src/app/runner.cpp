@@ -17,6 +17,7 @@
 #include "app/engine_setup.h"
 #include "app/frame_driver.h"
 #include "app/host_overlay.h"
+#include "app/interrupt.h"
 #include "app/level_checker.h"
 #include "app/level_sheet.h"
 #include "app/options.h"
@@ -250,6 +251,9 @@ int Run(int argc, char** argv) {
         std::printf("ballmaze %s\n", BALLMAZE_VERSION);
         return 0;
     }
+#ifndef __EMSCRIPTEN__
+    InterruptCatcher interrupts;  // Ctrl+C ends a run as its end would (src/app/interrupt.h)
+#endif
     std::error_code ec;
     std::filesystem::create_directories(o.dataDir, ec);
     if (ec) {
@@ -377,7 +381,7 @@ int Run(int argc, char** argv) {
             world.LoadStageNow(o.stage);
             rc = RunMode(world, window.get(), o, replay);
         }
-        if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Finish();
+        if (ReplayRecorder* r = ReplayRecorder::Of(world); r && !r->Finish()) rc = 1;
     }  // the world (and its renderer) goes before the window
     window.reset();
     return rc;

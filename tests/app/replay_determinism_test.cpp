@@ -2,6 +2,7 @@
 // lines, one seed twice (in this process and in two others), five seeds five runs, and recorded
 // runs that replay to the same lines or are refused whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -28,8 +29,11 @@ std::string Dir(const std::string& name) {
     return d;
 }
 
+Outcome RunShell(const std::string& cmd);
 Outcome RunProcess(const std::string& args, const std::string& env = "") {
-    std::string cmd = env + (env.empty() ? "" : " ") + std::string(BALLMAZE_BIN) + " " + args + " 2>&1";
+    return RunShell(env + (env.empty() ? "" : " ") + std::string(BALLMAZE_BIN) + " " + args + " 2>&1");
+}
+Outcome RunShell(const std::string& cmd) {
     Outcome o;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
@@ -167,6 +171,8 @@ TEST(Replay, ADamagedOrForeignRecordingIsRefusedWhole) {
         {"cut off", edited([](auto& l) { l.resize(l.size() / 2); }), "cut off"},
         {"an unknown line", edited([](auto& l) { l.insert(l.begin() + 6, "x 1 2"); }), "unknown line"},
         {"not a recording", {"hello"}, "not a ballmaze recording"},
+        {"a line past the bound", edited([](auto& l) { l.insert(l.begin() + 6, "c 0 player " + std::string(1 << 20, 'x')); }),
+         "longer than a record may be (1 MiB)"},
     };
     for (const Case& c : cases) {
         const std::string path = dir + "/bad.rec";
@@ -178,6 +184,54 @@ TEST(Replay, ADamagedOrForeignRecordingIsRefusedWhole) {
         EXPECT_NE(o.out.find(c.message), std::string::npos) << c.what << "\n" << o.out;
         EXPECT_TRUE(LevelLines(o.out).empty()) << c.what << ": nothing is played from a refused file";
     }
+}
+
+// Only a regular file of a bounded size is read: a device, a pipe or a folder is named for what
+// it is, before a byte of it is read (a device that never ends must not fill the memory).
+TEST(Replay, OnlyARegularFileWithinItsSizeBoundIsRead) {
+    const std::string dir = Dir("not-a-file");
+    const std::string fifo = dir + "/pipe.rec", big = dir + "/big.rec";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream out(big);
+        out << "ballmaze-replay 1\n";
+    }
+    std::filesystem::resize_file(big, (std::uintmax_t{64} << 20) + 1);  // sparse: no disk used
+    const std::pair<std::string, std::string> cases[] = {
+        {dir, dir + ": a folder, not a recording file"},
+        {"/dev/zero", "/dev/zero: a device, not a recording file"},
+        {fifo, fifo + ": a pipe, not a recording file"},
+        {big, big + ": 67108865 bytes, larger than a recording may be (64 MiB)"},
+        {dir + "/missing.rec", dir + "/missing.rec: cannot open the recording: No such file or directory"},
+    };
+    for (const auto& [path, message] : cases) {
+        Outcome o = RunProcess("--headless --replay " + path);
+        EXPECT_EQ(o.rc, 2) << path << "\n" << o.out;
+        EXPECT_NE(o.out.find("cannot replay: " + message), std::string::npos) << o.out;
+    }
+}
+
+// A recording that cannot be written says so and fails the run; what reached the file has no end
+// line, so a replay refuses it as cut off instead of playing a run with a hole in it.
+TEST(Record, AWriteThatFailsIsReportedExitsOneAndLeavesNoValidFile) {
+    const std::string dir = Dir("record-full");
+    Outcome full = RunProcess("--headless --frames 700 --record /dev/full --data-dir " + dir);
+    EXPECT_EQ(full.rc, 1) << full.out;
+    EXPECT_NE(full.out.find("the recording /dev/full could not be written (No space left on device)"),
+              std::string::npos) << full.out;
+    // A small file system of its own fills up part way through (where mounting is allowed).
+    const std::string mnt = dir + "/small";
+    std::filesystem::create_directories(mnt);
+    const std::string script = "mount -t tmpfs -o size=16k tmpfs " + mnt + " && " + std::string(BALLMAZE_BIN) +
+                               " --headless --frames 2000 --record " + mnt + "/run.rec --data-dir " + dir +
+                               "/data 2>&1; echo rc=$?; cp " + mnt + "/run.rec " + dir + "/cut.rec";
+    Outcome cut = RunShell("unshare -m sh -c '" + script + "' 2>&1");
+    if (cut.out.find("rc=") == std::string::npos) GTEST_SKIP() << "no private mount here: " << cut.out;
+    EXPECT_NE(cut.out.find("rc=1"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("could not be written"), std::string::npos) << cut.out;
+    Outcome replay = RunProcess("--headless --replay " + dir + "/cut.rec");
+    EXPECT_EQ(replay.rc, 2) << replay.out;
+    EXPECT_NE(replay.out.find("it was cut off"), std::string::npos) << replay.out;
 }
 
 // Stars are shown, not played: with every perfect target moved, a seed plays the same levels to

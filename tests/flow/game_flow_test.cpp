@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <functional>
 #include <set>
 
 #include "engine/core/log.h"
@@ -323,6 +324,85 @@ TEST(StoredProgress, CountsSaturateInsteadOfOverflowing) {
     GameRun run(db, false);
     run.gm().GemCollect(2000000000);
     EXPECT_EQ(run.gm().GemCounter, INT_MAX);
+}
+
+// One range per stored number, kept by the writer and accepted by the reader: each boundary value
+// the game can reach is saved, and read back the same (or at the range's end) after a restart.
+TEST(StoredProgress, EveryValueTheGameWritesIsReadBackAfterARestart) {
+    struct Case {
+        const char* what;
+        std::function<void(GameManager&)> play;
+        int level, gems;  // read back at the next start
+    };
+    constexpr int kMax = INT_MAX;
+    const Case cases[] = {
+        {"gems 0", [](GameManager& g) { g.GemCounter = 0; g.SaveData(g.CurrentLevel); }, 1, 0},
+        {"gems 1", [](GameManager& g) { g.GemCounter = 1; g.SaveData(g.CurrentLevel); }, 1, 1},
+        {"gems max - 1", [](GameManager& g) { g.GemCounter = kMax - 1; g.SaveData(g.CurrentLevel); }, 1, kMax - 1},
+        {"gems max", [](GameManager& g) { g.GemCounter = kMax; g.SaveData(g.CurrentLevel); }, 1, kMax},
+        {"gems max + 1 (saturated)", [](GameManager& g) { g.GemCounter = kMax; g.GemCollect(1); g.SaveData(g.CurrentLevel); },
+         1, kMax},
+        {"gems below 0", [](GameManager& g) { g.GemCounter = -3; g.SaveData(g.CurrentLevel); }, 1, 0},
+        {"level 1", [](GameManager& g) { g.SaveData(1); }, 1, 0},
+        {"level max - 1", [](GameManager& g) { g.SaveData(kStoredLevel.hi - 1); }, kStoredLevel.hi - 1, 0},
+        {"level max", [](GameManager& g) { g.SaveData(kStoredLevel.hi); }, kStoredLevel.hi, 0},
+        {"level max + 1", [](GameManager& g) { g.SaveData(kStoredLevel.hi + 1); }, kStoredLevel.hi, 0},
+        {"level INT_MAX", [](GameManager& g) { g.SaveData(kMax); }, kStoredLevel.hi, 0},
+        {"level 1,000,000 won", [](GameManager& g) {
+             g.CurrentLevel = 1000000;
+             g.CompleteLevel();
+         }, 1000000, 0},
+        {"next level after 1,000,000", [](GameManager& g) {
+             g.CurrentLevel = 1000000;
+             g.NextLevel();
+         }, 1000000, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string db = FlowTempDir("boundary-" + std::to_string(n++)) + "/progress.db";
+        {
+            GameRun run(db, false);
+            c.play(run.gm());
+            run.storage.Keys().Save();
+        }
+        std::vector<std::string> refused;
+        engine::Log::SetSink([&](engine::LogLevel, std::string_view l) {
+            if (l.find("progress: stored") != std::string_view::npos) refused.emplace_back(l);
+        });
+        GameRun again(db, false);
+        engine::Log::SetSink(nullptr);
+        EXPECT_EQ(again.gm().CurrentLevel, c.level) << c.what;
+        EXPECT_EQ(again.gm().GemCounter, c.gems) << c.what;
+        EXPECT_TRUE(refused.empty()) << c.what << ": " << refused.front();
+    }
+    // A count an older build kept within a 32-bit int is kept too.
+    const std::string db = FlowTempDir("boundary-older") + "/progress.db";
+    StoreRaw(db, "best_score", "2100000000");
+    GameRun run(db, false);
+    EXPECT_EQ(run.gm().BestScore, 2100000000);
+}
+
+// A stored skin of the wrong type or size is shown as it is, in a bounded line.
+TEST(StoredProgress, AStoredSkinIsShownAsItIsAndBounded) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5", "stored skin 5 is not in the catalogue"},
+        {"printf('%.*c', 10000000, 'x')", "'... (10000000 bytes) is not in the catalogue"},
+    };
+    int n = 0;
+    for (const auto& [sql, shown] : cases) {
+        const std::string db = FlowTempDir("skin-shown-" + std::to_string(n++)) + "/progress.db";
+        StoreRaw(db, "current_ball", sql);
+        std::vector<std::string> lines;
+        engine::Log::SetSink([&](engine::LogLevel, std::string_view l) {
+            if (l.find("stored skin") != std::string_view::npos) lines.emplace_back(l);
+        });
+        GameRun run(db, false);
+        engine::Log::SetSink(nullptr);
+        ASSERT_EQ(lines.size(), 1u) << sql;
+        EXPECT_NE(lines[0].find(shown), std::string::npos) << lines[0].substr(0, 300);
+        EXPECT_LT(lines[0].size(), 200u);
+        EXPECT_NE(run.gm().CurrentBallSkin, nullptr);
+    }
 }
 
 // Hours of play: the shipped flags' first 120 levels (about two hours) meet most of the set, and a

@@ -1,6 +1,10 @@
 // Real processes on one data directory: the first-launch event reaches the host once per player,
 // a second game is turned away, and a killed game keeps what it had saved.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,4 +147,53 @@ TEST(Processes, AGameKilledOnTheResultScreenKeepsTheWonLevelsGems) {
     storage.Open(dir + "/progress.db");
     EXPECT_EQ(storage.Keys().GetInt("current_level"), 2);
     EXPECT_EQ(storage.Keys().GetInt("gem_counter"), 50);
+}
+
+// A read-only data directory takes no lock file: the lock outside it (the user's runtime folder,
+// by the directory's identity) still turns a second game away, and still does once the directory
+// is writable again, so a game started later never writes beside the first.
+TEST(Processes, AReadOnlyDataDirectoryStillHasOneGameAtATime) {
+    namespace fs = std::filesystem;
+    const std::string dir = std::string(BALLMAZE_TEST_TMP) + "/processes-ro-lock";
+    const std::string runtime = std::string(BALLMAZE_TEST_TMP) + "/processes-ro-runtime";
+    fs::remove_all(dir);
+    fs::remove_all(runtime);
+    fs::create_directories(dir);
+    fs::create_directories(runtime);
+    const std::string env = "XDG_RUNTIME_DIR=" + runtime;
+    const std::string args = "--headless --frames 5 --data-dir " + dir + " 2>&1; echo rc=$?";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The first game's side, in a mount namespace of its own where the folder is read-only.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        app::DataDirLock running;
+        std::string error;
+        if (!running.Acquire(dir, error)) _exit(2);
+        if (running.RuntimeLockPath().rfind(runtime + "/ballmaze/data-", 0) != 0) _exit(3);
+        const std::string second = RunGame(args, env);  // the same read-only view
+        if (second.find("is in use by another running ballmaze") == std::string::npos ||
+            second.find("rc=2") == std::string::npos) {
+            std::fprintf(stderr, "read-only: %s\n", second.c_str());
+            _exit(4);
+        }
+        umount(dir.c_str());  // writable again, the first game still running
+        const std::string later = RunGame(args, env);
+        if (later.find("is in use by another running ballmaze") == std::string::npos) {
+            std::fprintf(stderr, "writable again: %s\n", later.c_str());
+            _exit(5);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " failed";
+    const std::string alone = RunGame(args, env);
+    EXPECT_NE(alone.find("rc=0"), std::string::npos) << "free once the first has gone: " << alone;
 }

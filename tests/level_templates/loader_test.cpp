@@ -269,6 +269,13 @@ TEST_F(IndexFixture, BrokenIndexIsRejected) {
         {[](json& i) { i["LevelTemplates"] = {"."}; }, "index.json: LevelTemplates[0]: names a folder (\".\"), not a template file"},
         {[](json& i) { i["LevelTemplates"] = {"plain.json", ".."}; },
          "index.json: LevelTemplates[1]: names a folder (\"..\"), not a template file"},
+        // Names the file system refuses: an error naming the entry, never an exception.
+        {[](json& i) { i["LevelTemplates"] = {"plain.json", std::string(256, 'a') + ".json"}; },
+         "index.json: LevelTemplates[1]: a file name of 261 bytes (at most 255)"},
+        {[](json& i) { i["LevelTemplates"] = {std::string(250, 'b') + ".json"}; },
+         "index.json: LevelTemplates[0]: names a file that does not exist: " + std::string(250, 'b') + ".json"},
+        {[](json& i) { i["LevelTemplates"] = {std::string("plain.json\0x", 12)}; },
+         "index.json: LevelTemplates[0]: a file name with a NUL character"},
         {[](json& i) { i["LevelTemplatesWithoutObstacles"] = {"obstacles.json"}; },
          "index.json: LevelTemplatesWithoutObstacles[0]: obstacles.json has gates or chains, which this list must "
          "not have"},

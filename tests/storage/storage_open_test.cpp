@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 
@@ -328,6 +329,97 @@ TEST(StorageOpenTest, AFullDiskKeepsTheBatchAndSavesItWhenThereIsRoom) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " failed";
+}
+
+namespace {
+// Runs `body` in a child with `dir` mounted as a 1 MB file system of its own; its exit code is
+// the failing step (0: all held, 77: no private mount here).
+int OnASmallDisk(const fs::path& dir, const std::function<int()>& body) {
+    fs::create_directories(dir);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(77);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+void FillUp(const fs::path& file) {
+    std::ofstream filler(file, std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+}
+} // namespace
+
+// No store yet and a full disk at the first start: the progress is kept, every save tries to make
+// the file again, and once there is room it is stored (before, it stayed in memory for good).
+TEST(StorageOpenTest, AStoreThatCouldNotBeCreatedIsRetriedAndSavedOnceItCan) {
+    const fs::path dir = ScratchDir() / "full-at-start";
+    const int step = OnASmallDisk(dir, [&] {
+        FillUp(dir / "filler");
+        const std::string db = (dir / "p.db").string();
+        std::vector<std::string> lines;
+        Log::SetSink([&](LogLevel, std::string_view t) { lines.emplace_back(t); });
+        Storage s;
+        if (s.Open(db) != OpenStatus::ReadOnly) return 2;
+        if (s.SaveProblem().empty()) return 3;                                    // the main screen says why
+        for (int level = 2; level <= 12; ++level) {                               // levels won on a full disk
+            s.Keys().SetInt("current_level", level);
+            if (s.Keys().Save()) return 4;
+            s.Saves().SaveText("stats", "{}", Durability::Relaxed);
+        }
+        if (s.Keys().GetInt("current_level") != 12) return 5;
+        fs::remove(dir / "filler");
+        if (!s.Keys().Save() || !s.SaveProblem().empty()) return 6;              // room again: stored
+        if (!s.Saves().SaveText("stats", "{\"n\":1}")) return 7;
+        s.Close();
+        Log::SetSink(nullptr);
+        int repeats = 0;
+        for (const std::string& l : lines) {
+            if (l.find("not an error") != std::string::npos) return 8;           // the real reason only
+            repeats += l.find("not saved") != std::string::npos;
+        }
+        if (repeats > 2) return 9;                                                // once each, then counted
+        Storage again;
+        if (again.Open(db) != OpenStatus::Opened || again.Keys().GetInt("current_level") != 12) return 10;
+        return again.Saves().LoadText("stats").value_or("") == "{\"n\":1}" ? 0 : 11;
+    });
+    if (step == 77) GTEST_SKIP() << "no private mount here";
+    EXPECT_EQ(step, 0) << "step " << step << " failed";
+}
+
+// A full disk under an existing store: the failing saves are logged with their real reason (the
+// statement's, not the connection's later "not an error"), once, and then counted.
+TEST(StorageOpenTest, ASaveThatKeepsFailingIsLoggedOnceWithItsReason) {
+    const fs::path dir = ScratchDir() / "full-later";
+    const int step = OnASmallDisk(dir, [&] {
+        Storage s;
+        if (s.Open((dir / "p.db").string()) != OpenStatus::Created) return 2;
+        std::vector<std::string> lines;
+        Log::SetSink([&](LogLevel, std::string_view t) { lines.emplace_back(t); });
+        FillUp(dir / "filler");
+        const std::string big(200000, 'r');
+        for (int i = 0; i < 200; ++i)
+            if (s.Saves().SaveText("stats", big, Durability::Relaxed)) return 3;
+        Log::SetSink(nullptr);
+        int failures = 0;
+        for (const std::string& l : lines) {
+            if (l.find("not an error") != std::string::npos) return 4;
+            if (l.find("saving a save file failed") != std::string::npos) {
+                ++failures;
+                if (l.find("full") == std::string::npos) return 5;
+            }
+        }
+        return failures == 1 ? 0 : 6;
+    });
+    if (step == 77) GTEST_SKIP() << "no private mount here";
+    EXPECT_EQ(step, 0) << "step " << step << " failed";
 }
 
 // A folder, or a link to nowhere, where the file should be: left as it is; the game plays on with

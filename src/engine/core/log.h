@@ -2,6 +2,7 @@
 // Two gates: Level() decides what is recorded at all (the file, the sinks), ConsoleLevel() what
 // of that also reaches stderr, so a player's console stays quiet while the file keeps the detail.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,9 +21,17 @@ public:
     static void SetConsoleLevel(LogLevel level);
     static LogLevel ConsoleLevel();
     // Also append every line to this file (UTF-8); empty path closes it. A file grown past
-    // `rotateBytes` is first moved to "<path>.1" (replacing an older one), so it never grows
-    // without bound over many runs.
+    // `rotateBytes` (at the start or by a line written) is moved to "<path>.1" (replacing an older
+    // one), so neither grows past rotateBytes + kMaxLineBytes over any number of runs or lines.
     static bool SetFile(const std::string& path, long rotateBytes = 1 << 20);
+    // A longer line is cut (at a character boundary) and ends with its full size.
+    static constexpr size_t kMaxLineBytes = 4096;
+    // A failure that may come again every frame or every save: the first line in full, then the
+    // same text at most once a minute, with how often it came in between. `key` tells repeats
+    // apart (a path and what failed); a new text under the key is written at once.
+    static void Repeated(LogLevel level, std::string_view key, std::string_view text);
+    // Seconds on the clock Repeated() counts minutes with (tests set their own; null: the real one).
+    static void SetRepeatClock(std::function<double()> now);
     // Tests capture lines with a sink; it receives every line at or above the level.
     using Sink = std::function<void(LogLevel, std::string_view)>;
     static void SetSink(Sink sink);

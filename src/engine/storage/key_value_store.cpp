@@ -134,7 +134,8 @@ bool KeyValueStore::Save() {
         return false;
     }
     if (!conn->ReadyToWrite()) {
-        Log::Warning("storage: keys not saved (", conn->problem, "); they are kept for the next save");
+        Log::Repeated(LogLevel::Warning, conn->path + "keys",
+                      "storage: keys not saved (" + conn->problem + "); they are kept for the next save");
         return false;
     }
     bool ok = conn->Transaction("saving keys", [&] {
@@ -150,7 +151,7 @@ bool KeyValueStore::Save() {
             int rc = st.Step();
             st.Reset();
             if (rc != SQLITE_DONE) {
-                conn->LogFailure("saving keys");
+                conn->LogFailure("saving keys", rc);
                 return false;
             }
         }

@@ -23,7 +23,7 @@ bool SaveFileStore::SaveText(std::string_view id, std::string_view text, Durabil
         return false;
     }
     if (!conn_->ReadyToWrite()) {
-        Log::Warning("storage: save file \"", id, "\" not saved (", conn_->problem, ")");
+        Log::Repeated(LogLevel::Warning, conn_->path + "save files", "storage: save files not saved (" + conn_->problem + ")");
         return false;
     }
     // One statement is one transaction: the old row or the new one survives a crash. In WAL
@@ -37,7 +37,7 @@ bool SaveFileStore::SaveText(std::string_view id, std::string_view text, Durabil
     const int rc = st.Step();
     if (relaxed) sqlite3_exec(conn_->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE) {
-        conn_->LogFailure("saving a save file");
+        conn_->LogFailure("saving a save file", rc);
         return false;
     }
     conn_->problem.clear();

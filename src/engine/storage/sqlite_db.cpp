@@ -30,7 +30,8 @@ bool Connection::Exec(const char* sql, const char* what) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
     problem = err ? err : sqlite3_errmsg(db);
-    Log::Error("storage: ", what, " failed (", sql, "): ", problem);
+    // A failing disk fails every save alike: once in full, then counted.
+    Log::Repeated(LogLevel::Error, path + what, "storage: " + std::string(what) + " failed (" + sql + "): " + problem);
     sqlite3_free(err);
     return false;
 }
@@ -44,10 +45,12 @@ bool Connection::ReadyToWrite() {
     return true;
 }
 
-void Connection::LogFailure(const char* what) const {
-    problem = sqlite3_errmsg(db);
-    Log::Error("storage: ", what, " failed in ", inMemory ? std::string(":memory:") : path, ": ",
-               sqlite3_errmsg(db));
+void Connection::LogFailure(const char* what, int rc) const {
+    // The statement's own code when a later call on the connection has cleared its message.
+    problem = rc != SQLITE_OK && sqlite3_errcode(db) == SQLITE_OK ? sqlite3_errstr(rc) : sqlite3_errmsg(db);
+    Log::Repeated(LogLevel::Error, path + what,
+                  "storage: " + std::string(what) + " failed in " + (inMemory ? std::string(":memory:") : path) + ": " +
+                      problem);
 }
 
 } // namespace engine::storage_detail

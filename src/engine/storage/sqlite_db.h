@@ -55,7 +55,9 @@ struct Connection {
         problem.clear();
         return true;
     }
-    void LogFailure(const char* what) const;
+    // Logs a failed statement (`rc`: its result, for when the connection's message was reset);
+    // a failure that repeats is logged once and then counted.
+    void LogFailure(const char* what, int rc = SQLITE_OK) const;
 };
 
 } // namespace engine::storage_detail

@@ -282,6 +282,33 @@ OpenStatus Storage::Open(const std::string& path) {
         sqlite3_close_v2(conn->db);
         conn->db = nullptr;
     }
+    // No file yet, and none can be made now (a full disk, a folder that takes no new files):
+    // play on from defaults in memory, and try to make the file at every save, as above.
+    const bool nothingThere = !existed && (!fs::exists(fs::symlink_status(path, ec)) ||
+                                           (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0));
+    if (r.attempt == Attempt::Failed && nothingThere) {
+        conn = std::make_unique<Connection>();
+        if (OpenForUse(*conn, {}, true).attempt == Attempt::Ok) {
+            conn->path = path;
+            conn->inMemory = false;
+            conn->readOnly = true;
+            conn->problem = r.reason;
+            conn->reopenWritable = [](Connection& c) {
+                Connection fresh;
+                if (OpenForUse(fresh, c.path, false).attempt != Attempt::Ok) return false;
+                sqlite3_close_v2(c.db);
+                c.db = fresh.db;
+                fresh.db = nullptr;
+                return true;
+            };
+            conn_ = std::move(conn);
+            keys_.Attach(conn_.get());
+            saves_.conn_ = conn_.get();
+            Log::Error("storage: cannot create ", path, " (", r.reason,
+                       "); playing from defaults, and every save tries to create it again");
+            return status_ = OpenStatus::ReadOnly;
+        }
+    }
     if (r.attempt != Attempt::Ok) return toMemory(r.reason);
 
     conn_ = std::move(conn);

@@ -16,7 +16,8 @@ enum class OpenStatus {
     Created,    // there was no database (or an empty file): a fresh store
     Recovered,  // the file was not a database or corrupt: moved to MovedAsidePath(), fresh store
     InMemory,   // no file could be used: the store works but is lost when the process ends
-    ReadOnly,   // the file was read but cannot be written now: every save tries it again
+    ReadOnly,   // the file was read, or there is none, but it cannot be written or made now:
+                // every save tries again
 };
 const char* OpenStatusName(OpenStatus status);
 

@@ -31,43 +31,40 @@ void SetActive(engine::Node* n, bool on) {
 }
 int BoolKey(bool b) { return b ? 1 : 0; }
 
-// A stored whole number read back: of its type and in its range, or the default, with one line
-// naming the key and the value; the default is what the next save writes.
-int StoredInt(engine::KeyValueStore& k, const char* key, int lo, int hi, int fallback) {
-    if (!k.HasKey(key)) return fallback;
-    std::string shown;
+// A stored value as a log line shows it: its type, and at most 40 characters of a text.
+std::string ShownValue(engine::KeyValueStore& k, const char* key) {
     switch (k.TypeOf(key)) {
-        case engine::KeyValueStore::Type::Int: {
-            const int64_t v = k.GetInt(key);
-            if (v >= lo && v <= hi) return static_cast<int>(v);
-            shown = std::to_string(v);
-            break;
-        }
+        case engine::KeyValueStore::Type::Int: return std::to_string(k.GetInt(key));
         case engine::KeyValueStore::Type::Double: {
             const double d = k.GetDouble(key);
-            shown = std::isnan(d) ? "NULL" : std::to_string(d);
-            break;
+            return std::isnan(d) ? "NULL" : std::to_string(d);
         }
-        case engine::KeyValueStore::Type::String: {
-            shown = "'";
-            for (unsigned char c : k.GetString(key).substr(0, 40)) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                shown += c < 0x20 || c >= 0x7f ? std::string(hex) : std::string(1, static_cast<char>(c));
-            }
-            shown += "'";
-            break;
-        }
+        case engine::KeyValueStore::Type::String: break;
     }
-    engine::Log::Warning("progress: stored ", key, " = ", shown, " is not a whole number from ", lo, " to ", hi,
-                         "; using ", fallback);
+    const std::string text = k.GetString(key);
+    std::string shown = "'";
+    for (unsigned char c : text.substr(0, 40)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        shown += c < 0x20 || c >= 0x7f ? std::string(hex) : std::string(1, static_cast<char>(c));
+    }
+    shown += text.size() > 40 ? "'... (" + std::to_string(text.size()) + " bytes)" : "'";
+    return shown;
+}
+
+// A stored whole number read back: of its type and in its range, or the default, with one line
+// naming the key and the value; the default is what the next save writes.
+int StoredInt(engine::KeyValueStore& k, const char* key, StoredRange range, int fallback) {
+    if (!k.HasKey(key)) return fallback;
+    if (k.TypeOf(key) == engine::KeyValueStore::Type::Int) {
+        const int64_t v = k.GetInt(key);
+        if (v >= range.lo && v <= range.hi) return static_cast<int>(v);
+    }
+    engine::Log::Warning("progress: stored ", key, " = ", ShownValue(k, key), " is not a whole number from ", range.lo,
+                         " to ", range.hi, "; using ", fallback);
     k.SetInt(key, fallback);
     return fallback;
 }
-
-// The highest level and count the progress file may hold.
-constexpr int kMaxStoredLevel = 1000000;
-constexpr int kMaxStoredCount = 2000000000;
 } // namespace
 
 int SaturatingAdd(int a, int b) {
@@ -131,10 +128,10 @@ void GameManager::OnApplicationFocus(bool focused) {
 void GameManager::LoadData() {
     auto& k = GameStorage::Keys();
     // A bad stored value must never leave the player without a level to play.
-    CurrentLevel = StoredInt(k, "current_level", 1, kMaxStoredLevel, CurrentLevel > 0 ? CurrentLevel : 1);
-    GemCounter = StoredInt(k, "gem_counter", 0, kMaxStoredCount, GemCounter);
-    BestScore = StoredInt(k, "best_score", 0, kMaxStoredCount, BestScore);
-    LeaderBoardScore = StoredInt(k, "leader_board_score", 0, kMaxStoredCount, LeaderBoardScore);
+    CurrentLevel = StoredInt(k, "current_level", kStoredLevel, kStoredLevel.Clamp(CurrentLevel));
+    GemCounter = StoredInt(k, "gem_counter", kStoredCount, kStoredCount.Clamp(GemCounter));
+    BestScore = StoredInt(k, "best_score", kStoredCount, kStoredCount.Clamp(BestScore));
+    LeaderBoardScore = StoredInt(k, "leader_board_score", kStoredCount, kStoredCount.Clamp(LeaderBoardScore));
     // Switches: a stored 1 is on, anything else off; absent is on.
     const bool sounds = !k.HasKey("sounds_enable") || k.GetInt("sounds_enable") == 1;
     const bool haptics = !k.HasKey("haptic_enable") || k.GetInt("haptic_enable") == 1;
@@ -146,12 +143,12 @@ void GameManager::LoadData() {
         return;
     }
     if (k.HasKey("current_ball")) {
-        std::string name = k.GetString("current_ball");
-        CurrentBallSkin = skins->GetBall(name);
+        const bool text = k.TypeOf("current_ball") == engine::KeyValueStore::Type::String;
+        CurrentBallSkin = text ? skins->GetBall(k.GetString("current_ball")) : nullptr;
         if (!CurrentBallSkin) {
             // A stale or foreign name must not leave the ball pool without a template.
-            engine::Log::Warning("GameManager: stored skin \"", name, "\" is not in the catalogue; using \"",
-                                 skins->Balls.front().Name, "\"");
+            engine::Log::Warning("GameManager: stored skin ", ShownValue(k, "current_ball"),
+                                 " is not in the catalogue; using \"", skins->Balls.front().Name, "\"");
             CurrentBallSkin = &skins->Balls.front();
         }
         if (BallsPool) BallsPool->SetTemplate(CurrentBallSkin->ItemTemplate);
@@ -164,10 +161,11 @@ void GameManager::LoadData() {
 
 void GameManager::SaveData(int level) {
     auto& k = GameStorage::Keys();
-    k.SetInt("current_level", level);
-    k.SetInt("gem_counter", GemCounter);
-    k.SetInt("best_score", BestScore);
-    k.SetInt("leader_board_score", LeaderBoardScore);
+    // Within what LoadData accepts: winning the last level keeps the player on it.
+    k.SetInt("current_level", kStoredLevel.Clamp(level));
+    k.SetInt("gem_counter", kStoredCount.Clamp(GemCounter));
+    k.SetInt("best_score", kStoredCount.Clamp(BestScore));
+    k.SetInt("leader_board_score", kStoredCount.Clamp(LeaderBoardScore));
     k.SetString("current_ball", CurrentBallSkin ? CurrentBallSkin->Name : std::string());
     ABTestVariables* ab = ABTestVariables::instance();
     ABTestFlags shipped;
@@ -290,7 +288,7 @@ void GameManager::FailLevel() {
 }
 
 void GameManager::NextLevel() {
-    CurrentLevel += 1;
+    CurrentLevel = kStoredLevel.Clamp(int64_t{CurrentLevel} + 1);
     SaveData(CurrentLevel);
     Reset();
 }

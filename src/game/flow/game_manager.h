@@ -2,6 +2,7 @@
 // restart), screen switching, the camera's field of view, the banner refresh, and the mission and
 // rewarded-video events.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/pool/pool.h"
@@ -24,6 +25,15 @@ class Camera;
 
 // Counts kept in the progress file add up to at most INT_MAX (or down to INT_MIN), never past it.
 int SaturatingAdd(int a, int b);
+
+// The values a stored whole number may take: the writer keeps to them and the reader accepts
+// every one of them, so nothing the game saves is refused at the next start.
+struct StoredRange {
+    int lo, hi;
+    int Clamp(int64_t v) const { return static_cast<int>(v < lo ? lo : v > hi ? hi : v); }
+};
+inline constexpr StoredRange kStoredLevel{1, 1000000};
+inline constexpr StoredRange kStoredCount{0, 2147483647};
 
 class GameManager : public SingletonBehaviour<GameManager> {
 public:

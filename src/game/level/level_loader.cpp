@@ -492,7 +492,12 @@ bool LevelLibrary::LoadFrom(const std::string& dir, LevelLoadError& error) {
             std::string file = list[i].get<std::string>();
             if (file.empty() || file.find('/') != std::string::npos || file.find('\\') != std::string::npos)
                 return r.Fail(path, "expected a plain file name inside the levels folder");
-            if (file == "." || file == ".." || std::filesystem::is_directory(dir + "/" + file))
+            // The file system's own limits give clean errors here too, never an exception.
+            if (file.size() > 255)
+                return r.Fail(path, "a file name of " + std::to_string(file.size()) + " bytes (at most 255)");
+            if (file.find('\0') != std::string::npos) return r.Fail(path, "a file name with a NUL character");
+            std::error_code fsError;
+            if (file == "." || file == ".." || std::filesystem::is_directory(dir + "/" + file, fsError))
                 return r.Fail(path, "names a folder (\"" + file + "\"), not a template file");
             auto found = byFile.find(file);
             if (found == byFile.end()) {
