@@ -376,10 +376,11 @@ TEST(LevelTools, OrderedIndexSortsByMeasuredGradeAndInterleavesFamilies) {
     {
         // Families for the first four of the mixed list: A, A, B, B; the others have none.
         const nlohmann::json index = nlohmann::json::parse(std::ifstream(dir + "/index.json"));
-        for (int i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < index["LevelMixedTemplates"].size(); ++i) {
             const std::string file = dir + "/" + index["LevelMixedTemplates"][i].get<std::string>();
             nlohmann::json t = nlohmann::json::parse(std::ifstream(file));
-            t["family"] = i < 2 ? "A" : "B";
+            if (i < 4) t["family"] = i < 2 ? "A" : "B";
+            else t.erase("family");
             std::ofstream(file) << t.dump(2);
         }
     }

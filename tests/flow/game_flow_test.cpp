@@ -351,7 +351,7 @@ TEST(StoredProgress, EveryValueTheGameWritesIsReadBackAfterARestart) {
         {"level 1,000,000 won", [](GameManager& g) {
              g.CurrentLevel = 1000000;
              g.CompleteLevel();
-         }, 1000000, 0},
+         }, 1000000, CompleteLevelScreen::kBaseGems},
         {"next level after 1,000,000", [](GameManager& g) {
              g.CurrentLevel = 1000000;
              g.NextLevel();
