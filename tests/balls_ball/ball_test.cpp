@@ -599,6 +599,53 @@ TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
     }
 }
 
+// Balls crossing a bar together: their copies are laid out on the same slots, so a copy whose slot
+// is still held by an earlier one waits for it (stacked copies make Box2D's contact search
+// quadratic), and the level does not end while copies wait.
+TEST(BallMultiplicator, CopiesOfBallsCrossingTogetherWaitForTheirSlot) {
+    GameRun run(Db("multi-queue"), false);
+    run.gm().CurrentLevel = 2;
+    run.gm().Reset();
+    run.world.RunFrames(2);
+    LevelLayout& l = Layout(run);
+    ASSERT_FALSE(l.multiplicators.empty());
+    engine::Node* bar = l.multiplicators.front();
+    auto* m = bar->GetComponent<Multiplicator>();
+    m->Value = 3;
+    engine::ObjectPool& pool = *run.gm().BallsPool;
+    const size_t taken0 = pool.TakenCount();
+    const int total0 = run.level()->TotalCount;
+    std::vector<Ball*> crossing;
+    for (int i = 0; i < 4; ++i) crossing.push_back(TakeBall(run, kAside + Vec3(float(i), 0, 0)));
+    for (Ball* b : crossing) b->OnTriggerEnter(ColliderOf(bar));
+    EXPECT_EQ(pool.TakenCount(), taken0 + 4 + 3) << "the first ball's copies at once";
+    EXPECT_EQ(m->PendingCopies(), 9u);
+    EXPECT_EQ(run.level()->pendingCopies, 9);
+    // Everything else accounted for: the waiting copies still keep the level going.
+    Level* lv = run.level();
+    const int fill0 = lv->TotalFillCount;
+    lv->TotalFillCount = lv->TotalCount;
+    lv->StageCheck();
+    lv->TotalFillCount = fill0;
+    auto copiesApart = [&] {
+        const auto& t = pool.Taken();
+        for (size_t i = taken0 + 4; i < t.size(); ++i)
+            for (size_t j = i + 1; j < t.size(); ++j)
+                if (glm::length(t[i]->Position() - t[j]->Position()) < 0.2f) return false;
+        return true;
+    };
+    EXPECT_TRUE(copiesApart());
+    for (int f = 0; f < 300 && m->PendingCopies() > 0; ++f) {
+        run.world.RunFrames(1);
+        ASSERT_TRUE(copiesApart()) << "frame " << f;
+    }
+    EXPECT_EQ(m->PendingCopies(), 0u);
+    EXPECT_EQ(run.level()->pendingCopies, 0);
+    EXPECT_EQ(run.level()->TotalCount, total0 + 4 + 12) << "every copy is made and counted";
+    EXPECT_FALSE(run.gm().FailedThisLevel());
+    for (size_t i = taken0; i < pool.Taken().size(); ++i) EXPECT_TRUE(pool.Taken()[i]->GetComponent<Ball>()->IsIgnored(bar));
+}
+
 TEST(BallDivideGate, EachBallPassesOnceAndEverySecondOneShrinks) {
     GameRun run(Db("divide-gate"), false);
     engine::Node* gateNode = run.world.CreateNode("DivideGate", run.level()->GetNode());

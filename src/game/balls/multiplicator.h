@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/tween/tween.h"
+#include "game/balls/ball.h"
 
 namespace engine {
 class MeshRenderer;
@@ -14,6 +15,7 @@ class WorldText;
 class World;
 } // namespace engine
 class LevelPiece;
+class Level;
 
 class Multiplicator : public engine::Component {
 public:
@@ -43,8 +45,38 @@ public:
     // so copies never start on top of each other. z stays 0.
     std::vector<engine::Vec3> SpawnOffsets(int count) const;
 
+    // Takes a copy at the bar's position plus `offset` into slot `slot` of the layout, or, while
+    // that slot's last copy has not yet moved clear of it, queues the copy for the slot: balls
+    // crossing the bar close together would otherwise stack their copies exactly on top of each
+    // other, and a few hundred overlapping balls make Box2D's contact search quadratic (the ball
+    // cap scene spent 20 ms and more a frame there). Queued copies count for the level's end.
+    void PlaceCopy(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
+                   const std::vector<Ball::IgnoreEntry>& ignore, Level* level);
+    size_t PendingCopies() const { return pending_.size(); }
+
     void Start() override;
     void OnDestroy() override;
+    void PhysicsStep(float dt) override;
+
+private:
+    struct Slot {
+        engine::Node* ball = nullptr;
+        unsigned takeSerial = 0;
+        engine::Vec3 spot{0, 0, 0};
+    };
+    struct Pending {
+        size_t slot;
+        engine::Vec3 offset;
+        engine::Quat rotation;
+        engine::Node* parent;
+        std::vector<Ball::IgnoreEntry> ignore;
+        Level* level;
+    };
+    bool SlotFree(size_t slot) const;
+    void Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
+              const std::vector<Ball::IgnoreEntry>& ignore);
+    std::vector<Slot> slots_;
+    std::vector<Pending> pending_;
 };
 
 // Puts a Multiplicator on a built multiplicator piece, taking over its template values.
