@@ -31,10 +31,15 @@ void Multiplicator::OnDestroy() {
 bool Multiplicator::SlotFree(size_t slot) const {
     if (slot >= slots_.size()) return true;
     const Slot& s = slots_[slot];
-    if (!s.ball || !s.ball->ActiveInTree()) return true;
-    const Ball* b = s.ball->GetComponent<Ball>();
-    if (!b || b->takeSerial != s.takeSerial) return true;  // back in the pool, maybe taken again elsewhere
-    return glm::length(s.ball->Position() - s.spot) >= kSpawnSpacing;
+    int onSlot = 0;
+    for (int i = 0; i < s.count; ++i) {
+        const Copy& c = s.copies[i];
+        if (!c.ball->ActiveInTree()) continue;
+        const Ball* b = c.ball->GetComponent<Ball>();
+        if (!b || b->takeSerial != c.takeSerial) continue;  // back in the pool, maybe taken again elsewhere
+        onSlot += glm::length(c.ball->Position() - s.spot) < kSpawnSpacing;
+    }
+    return onSlot < kSlotDepth;
 }
 
 void Multiplicator::Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
@@ -47,7 +52,13 @@ void Multiplicator::Take(size_t slot, const engine::Vec3& offset, const engine::
     Ball* nb = copy->GetComponent<Ball>();
     if (nb) nb->ignorMultiplicators = ignore;
     if (slots_.size() <= slot) slots_.resize(slot + 1);
-    slots_[slot] = {copy, nb ? nb->takeSerial : 0u, spot};
+    Slot& s = slots_[slot];
+    s.spot = spot;
+    if (s.count == kSlotDepth) {
+        std::move(s.copies + 1, s.copies + kSlotDepth, s.copies);
+        --s.count;
+    }
+    s.copies[s.count++] = {copy, nb ? nb->takeSerial : 0u};
 }
 
 void Multiplicator::PlaceCopy(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation,

@@ -35,6 +35,8 @@ public:
     static constexpr float kPulseHalf = 0.075f;
     // Copies closer than this overlap (the biggest ball is 0.24 across).
     static constexpr float kSpawnSpacing = 0.25f;
+    // Copies a slot may hold before the next waits (a few overlap as they always did).
+    static constexpr int kSlotDepth = 4;
 
     void StopMove();
     void MultiEffect();
@@ -46,10 +48,10 @@ public:
     std::vector<engine::Vec3> SpawnOffsets(int count) const;
 
     // Takes a copy at the bar's position plus `offset` into slot `slot` of the layout, or, while
-    // that slot's last copy has not yet moved clear of it, queues the copy for the slot: balls
-    // crossing the bar close together would otherwise stack their copies exactly on top of each
-    // other, and a few hundred overlapping balls make Box2D's contact search quadratic (the ball
-    // cap scene spent 20 ms and more a frame there). Queued copies count for the level's end.
+    // kSlotDepth copies are still on that slot, queues it for the slot: a flood of balls crossing
+    // the bar together would otherwise stack hundreds of copies on the same slots, and that many
+    // overlapping balls make Box2D's pair search and time-of-impact pass quadratic (the ball cap
+    // scene spent 20-40 ms a frame there). Queued copies count for the level's end.
     void PlaceCopy(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
                    const std::vector<Ball::IgnoreEntry>& ignore, Level* level);
     size_t PendingCopies() const { return pending_.size(); }
@@ -59,10 +61,15 @@ public:
     void PhysicsStep(float dt) override;
 
 private:
-    struct Slot {
+    struct Copy {
         engine::Node* ball = nullptr;
         unsigned takeSerial = 0;
+    };
+    // The last copies taken into a slot, oldest first.
+    struct Slot {
         engine::Vec3 spot{0, 0, 0};
+        Copy copies[kSlotDepth];
+        int count = 0;
     };
     struct Pending {
         size_t slot;
