@@ -4,6 +4,7 @@
 //   frame: n=N motion=M ms_step_frame=X ms_other_frame=Y allocs_per_frame=A balls_built=B
 // balls_built counts balls the pool had to build while measuring (copies from bars with no idle
 // ball to reuse): those allocate, and are the level growing, not the frame.
+// --only N:MOTION (300:rocking) runs one case, for a profiler.
 // ms_step_frame is the median of frames that ran a physics step, ms_other_frame of those that did
 // not (60 frames, 50 steps a second). Run it on one core: taskset -c 3 bench_frame_bench [--quick]
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "boss_scene.h"
@@ -36,6 +38,8 @@ struct Case {
 int main(int argc, char** argv) {
     engine::Log::SetLevel(engine::LogLevel::Error);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    // --only N:MOTION runs one case (for a profiler).
+    const char* only = argc > 2 && std::strcmp(argv[1], "--only") == 0 ? argv[2] : nullptr;
     const int steps = quick ? 40 : 150;
     const std::vector<int> counts = quick ? std::vector<int>{300} : std::vector<int>{300, 1000};
     const Case cases[] = {{"still", {}},
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
                           {"spin720", {FingerMotion::Spin, 720}}};
     for (int n : counts)
         for (const Case& c : cases) {
+            if (only && std::to_string(n) + ":" + c.name != only) continue;
             BossScene scene(c.motion, n, n > 300 ? 600 : kSettleSteps);
             std::vector<double> stepFrames, otherFrames;
             stepFrames.reserve(4 * steps);  // the bench's own vectors must not count

@@ -599,6 +599,59 @@ TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
     }
 }
 
+// A flood of balls crossing a bar together: their copies are laid out on the same slots, so once a
+// slot holds kSlotDepth copies that have not moved off it the next one waits (hundreds of stacked
+// copies make Box2D's contact search quadratic), and the level does not end while copies wait.
+TEST(BallMultiplicator, CopiesOfAFloodWaitForTheirSlot) {
+    GameRun run(Db("multi-queue"), false);
+    run.gm().CurrentLevel = 2;
+    run.gm().Reset();
+    run.world.RunFrames(2);
+    LevelLayout& l = Layout(run);
+    ASSERT_FALSE(l.multiplicators.empty());
+    engine::Node* bar = l.multiplicators.front();
+    auto* m = bar->GetComponent<Multiplicator>();
+    m->Value = 3;
+    constexpr int kCrossing = Multiplicator::kSlotDepth + 2;
+    engine::ObjectPool& pool = *run.gm().BallsPool;
+    const size_t taken0 = pool.TakenCount();
+    const int total0 = run.level()->TotalCount;
+    for (int i = 0; i < kCrossing; ++i) TakeBall(run, kAside + Vec3(float(i), 0, 0));
+    std::vector<Ball*> crossing;
+    for (size_t i = taken0; i < pool.Taken().size(); ++i) crossing.push_back(pool.Taken()[i]->GetComponent<Ball>());
+    for (Ball* b : crossing) b->OnTriggerEnter(ColliderOf(bar));
+    EXPECT_EQ(pool.TakenCount(), taken0 + kCrossing + 3 * Multiplicator::kSlotDepth);
+    EXPECT_EQ(m->PendingCopies(), 6u);
+    EXPECT_EQ(run.level()->pendingCopies, 6);
+    // Everything else accounted for: the waiting copies still keep the level going.
+    Level* lv = run.level();
+    const int fill0 = lv->TotalFillCount;
+    lv->TotalFillCount = lv->TotalCount;
+    lv->StageCheck();
+    lv->TotalFillCount = fill0;
+    auto mostStacked = [&] {
+        const auto& t = pool.Taken();
+        int most = 0;
+        for (size_t i = taken0 + kCrossing; i < t.size(); ++i) {
+            int near = 0;
+            for (size_t j = taken0 + kCrossing; j < t.size(); ++j)
+                near += glm::length(t[i]->Position() - t[j]->Position()) < 0.1f;
+            most = std::max(most, near);
+        }
+        return most;
+    };
+    EXPECT_EQ(mostStacked(), Multiplicator::kSlotDepth);
+    for (int f = 0; f < 300 && m->PendingCopies() > 0; ++f) {
+        run.world.RunFrames(1);
+        ASSERT_LE(mostStacked(), Multiplicator::kSlotDepth) << "frame " << f;
+    }
+    EXPECT_EQ(m->PendingCopies(), 0u);
+    EXPECT_EQ(run.level()->pendingCopies, 0);
+    EXPECT_EQ(run.level()->TotalCount, total0 + kCrossing * 4) << "every copy is made and counted";
+    EXPECT_FALSE(run.gm().FailedThisLevel());
+    for (size_t i = taken0; i < pool.Taken().size(); ++i) EXPECT_TRUE(pool.Taken()[i]->GetComponent<Ball>()->IsIgnored(bar));
+}
+
 TEST(BallDivideGate, EachBallPassesOnceAndEverySecondOneShrinks) {
     GameRun run(Db("divide-gate"), false);
     engine::Node* gateNode = run.world.CreateNode("DivideGate", run.level()->GetNode());

@@ -147,6 +147,58 @@ struct OrderSystem : System {
 };
 } // namespace
 
+// A component activated from another's Update: one later in creation order is called in the
+// same walk, an earlier one from the next frame on.
+class Waker : public Recorder {
+public:
+    using Recorder::Recorder;
+    std::vector<Node*> wake;
+    void Update(float dt) override {
+        Recorder::Update(dt);
+        for (Node* n : wake) n->SetActive(true);
+        wake.clear();
+    }
+};
+
+// The phases call only active, enabled components, always in creation order, however often
+// they were switched off and on; idle ones leave the frame's walk.
+TEST_F(LifecycleTest, PhasesWalkActiveComponentsInCreationOrderAndSkipIdleOnes) {
+    Node* z = world.CreateNode("z");
+    z->AddComponent<Recorder>("z");
+    Node* w = world.CreateNode("w");
+    auto* waker = w->AddComponent<Waker>("w");
+    Node* a = world.CreateNode("a");
+    a->AddComponent<Recorder>("a");
+    Node* b = world.CreateNode("b");
+    b->AddComponent<Recorder>("b");
+    std::vector<Node*> idle;
+    for (int i = 0; i < 50; ++i) {
+        idle.push_back(world.CreateNode("idle"));
+        idle.back()->AddComponent<Recorder>("idle");
+        idle.back()->SetActive(false);
+    }
+    z->SetActive(false);
+    a->SetActive(false);
+    world.Frame(1.0f / 60);
+    Take();
+    EXPECT_LE(world.UpdateListSize(), 2u) << "only w and b are walked";
+    b->SetActive(false);
+    b->SetActive(true);
+    Take();
+    waker->wake = {a, z};
+    world.Frame(1.0f / 60);  // one physics step first, then the updates
+    EXPECT_EQ(Take(), (V{"w.physics", "b.physics", "w.update", "a.enable", "z.enable", "a.start", "a.update", "b.update"}));
+    world.Frame(1.0f / 60);
+    EXPECT_EQ(Take(), (V{"z.start", "z.physics", "w.physics", "a.physics", "b.physics", "z.update", "w.update", "a.update",
+                         "b.update"}));
+    for (Node* n : idle) n->SetActive(true);
+    Take();
+    world.Frame(1.0f / 60);
+    V got = Take();
+    EXPECT_EQ(got.size(), 2 * 54u + 50u) << "a step and an update for all, a start for the fifty";
+    EXPECT_EQ(V(got.begin(), got.begin() + 6), (V{"z.physics", "w.physics", "a.physics", "b.physics", "idle.start", "idle.physics"}));
+}
+
 TEST_F(LifecycleTest, FrameOrderAndFiftyPhysicsStepsPerSecond) {
     world.AddSystem<OrderSystem>();
     world.CreateNode("n")->AddComponent<Recorder>("a");

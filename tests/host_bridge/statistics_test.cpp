@@ -52,6 +52,60 @@ TEST_F(BridgeTest, OncePerPlayerEventsCountOnceAcrossTwoRunsOnOneDataFile) {
     EXPECT_EQ(file.Saves().LoadOrdered(UMCheck::kSaveId)->dump(), R"({"umengKeyLabel":{"all02":{"1":2}},"umengKey":{}})");
 }
 
+// A data file written by the build before entry saves (every record saved whole, in its own
+// text) loads unchanged; later events write only their own keys, and the next run reads the
+// same records the first one held in memory.
+TEST_F(BridgeTest, RecordsSavedWholeLoadAndGrowByTheirChangedKeysOnly) {
+    StartRecording(engine::Platform::Android);
+    std::filesystem::create_directories(BALLMAZE_TEST_TMP);
+    const std::string path = std::string(BALLMAZE_TEST_TMP) + "/host_bridge_stats_old.db";
+    std::filesystem::remove(path);
+    const std::string people = R"({"new01":true,"new02":true,"all011":true,"all031":true,"all012":true})";
+    const std::string number = R"({"all02":7,"all04":5,"all06":2})";
+    {
+        engine::Storage file;
+        file.Open(path);
+        ASSERT_TRUE(file.Saves().SaveText(UmengDisMgr::LocalKey, people));
+        ASSERT_TRUE(file.Saves().SaveText(UmengDisMgr::Localkey2, number));
+    }
+    InsertionMap<bool> heldPeople;
+    InsertionMap<int32_t> heldNumber;
+    {
+        engine::Storage file;
+        file.Open(path);
+        GameStorage::Install(&file);
+        FreshBridge();
+        auto& stats = UmengDisMgr::Instance();
+        EXPECT_EQ(stats.OnPeople().size(), 5u);
+        EXPECT_EQ(*stats.OnNumber().Find("all02"), 7);
+        EXPECT_EQ(file.Saves().LoadText(UmengDisMgr::LocalKey), people) << "loading changes nothing";
+        for (int level = 3; level <= 5; ++level) {
+            const std::string l = std::to_string(level);
+            stats.CountOnPeoples("all01", l);
+            stats.CountOnNumber("all02", l);
+            stats.CountOnPeoples("all03", l);
+            stats.CountOnNumber("all04", l);
+        }
+        stats.CountOnPeoples("all01", "1");  // already there: nothing
+        heldPeople = stats.OnPeople();
+        heldNumber = stats.OnNumber();
+        EXPECT_EQ(file.Saves().LoadText(UmengDisMgr::LocalKey),
+                  R"({"new01":true,"new02":true,"all011":true,"all031":true,"all012":true,"all013":true,"all033":true,)"
+                  R"("all014":true,"all034":true,"all015":true,"all035":true})");
+        EXPECT_EQ(file.Saves().LoadText(UmengDisMgr::Localkey2), R"({"all02":10,"all04":8,"all06":2})");
+        // The log of this run: saved whole once, then count by count.
+        EXPECT_EQ(file.Saves().LoadText(UMCheck::kSaveId), UMCheck::ToText(UMCheck::Store()));
+        GameStorage::Install(&storage);
+    }
+    engine::Storage file;
+    file.Open(path);
+    GameStorage::Install(&file);
+    FreshBridge();
+    EXPECT_EQ(UmengDisMgr::Instance().OnPeople(), heldPeople);
+    EXPECT_EQ(UmengDisMgr::Instance().OnNumber(), heldNumber);
+    GameStorage::Install(&storage);
+}
+
 TEST_F(BridgeTest, LabelsSeparateOncePerPlayerRecordsButNotEveryTimeCounts) {
     StartRecording(engine::Platform::Android);
     auto& stats = UmengDisMgr::Instance();

@@ -94,6 +94,38 @@ TEST_F(SaveFileStoreTest, KeyValuesAndSaveFilesShareTheFileButNotTheirNames) {
     EXPECT_EQ(storage.Saves().LoadText("same_name"), "[2]");
 }
 
+// Entries saved on top of an object saved whole (as older builds save every object): loads put
+// them together in first-saved order, across a reopen; keys with '/' and '~' keep their meaning;
+// a whole save or a delete drops the entries.
+TEST_F(SaveFileStoreTest, EntriesOnTopOfAWholeObject) {
+    auto& saves = storage.Saves();
+    ASSERT_TRUE(saves.Save("people", Json{{"new01", true}, {"all011", true}}));
+    ASSERT_TRUE(saves.SaveEntries("people", {{SaveFileStore::PathOf("all012"), true}, {SaveFileStore::PathOf("a/b~c"), true}}));
+    ASSERT_TRUE(saves.SaveEntries("people", {{SaveFileStore::PathOf("new01"), false}}));  // in place
+    Reopen();
+    auto& again = storage.Saves();
+    ASSERT_TRUE(again.SaveEntries("people", {{SaveFileStore::PathOf("all013"), true}}));  // after the others
+    EXPECT_EQ(again.LoadOrdered("people")->dump(), R"({"new01":false,"all011":true,"all012":true,"a/b~c":true,"all013":true})");
+    EXPECT_EQ(again.Load("people")->size(), 5u);
+    // Nested paths make the maps they need; an object that was never saved whole is one too.
+    ASSERT_TRUE(again.SaveEntries("log", {{"/umengKeyLabel/all02/7", 1}, {"/umengKey/new01", 2}}));
+    ASSERT_TRUE(again.SaveEntries("log", {{"/umengKeyLabel/all02/8", 3}, {"/umengKeyLabel/all02/7", 4}}));
+    EXPECT_EQ(again.LoadText("log"), R"({"umengKeyLabel":{"all02":{"7":4,"8":3}},"umengKey":{"new01":2}})");
+    EXPECT_TRUE(again.Exists("log"));
+    EXPECT_EQ(again.Ids(), (std::vector<std::string>{"log", "people"}));
+    // An entry that cannot go where it says (below a number) is skipped, the rest loads.
+    ASSERT_TRUE(again.SaveEntries("log", {{"/umengKey/new01/x", 1}}));
+    EXPECT_EQ(again.LoadText("log"), R"({"umengKeyLabel":{"all02":{"7":4,"8":3}},"umengKey":{"new01":2}})");
+    // Saving whole replaces the entries; deleting drops everything.
+    ASSERT_TRUE(again.Save("people", Json{{"x", true}}));
+    ASSERT_TRUE(again.SaveEntries("people", {{SaveFileStore::PathOf("y"), true}}));
+    EXPECT_EQ(again.LoadOrdered("people")->dump(), R"({"x":true,"y":true})");
+    ASSERT_TRUE(again.Delete("log"));
+    EXPECT_FALSE(again.Exists("log"));
+    EXPECT_FALSE(again.LoadText("log").has_value());
+    EXPECT_EQ(again.Ids(), (std::vector<std::string>{"people"}));
+}
+
 TEST(SaveFileStoreClosedTest, ClosedStorageRefusesSavesAndLoadsNothing) {
     Storage s;
     LogCapture log;

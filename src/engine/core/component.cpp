@@ -24,6 +24,7 @@ void Component::SetEnabled(bool enabled) {
         }
         if (enabled_ && !enabledCalled_) {
             enabledCalled_ = true;
+            node_->GetWorld().Listed(this);
             OnEnable();
         }
     } else if (enabledCalled_) {

@@ -1,5 +1,6 @@
 // Base of every behaviour attached to a node. All hooks are optional and run on the main thread.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -63,8 +64,9 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed_ = false;
     size_t regIndex_ = 0;
-    // Places in the world's lists of components its Update and PhysicsStep phases call.
-    size_t updateIndex_ = 0, physicsIndex_ = 0;
+    uint64_t serial_ = 0;  // creation order, the order of the phase lists
+    // In the world's lists of components its Update and PhysicsStep phases call.
+    bool inUpdate_ = false, inPhysicsStep_ = false;
     bool noUpdate_ = false, noPhysicsStep_ = false;
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };

@@ -22,6 +22,7 @@ void Node::Attach(std::unique_ptr<Component> c) {
         raw->Awake();
         if (raw->enabled_ && !raw->destroyed_ && activeInTree_ && !raw->enabledCalled_) {
             raw->enabledCalled_ = true;
+            world_->Listed(raw);
             raw->OnEnable();
         }
     }
@@ -50,6 +51,7 @@ void Node::RefreshActive(bool parentActive) {
             }
             if (c->enabled_ && !c->enabledCalled_ && activeInTree_) {
                 c->enabledCalled_ = true;
+                world_->Listed(c);
                 c->OnEnable();
             }
         }

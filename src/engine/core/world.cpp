@@ -161,10 +161,59 @@ void World::UnloadCurrentStage() {
 void World::Register(Component* c) {
     c->regIndex_ = components_.size();
     components_.push_back(c);
-    c->updateIndex_ = updaters_.size();
-    updaters_.push_back(c);
-    c->physicsIndex_ = physicsSteppers_.size();
-    physicsSteppers_.push_back(c);
+    c->serial_ = nextSerial_++;
+}
+
+void World::Join(PhaseList& list, Component* c) {
+    auto& e = list.entries;
+    auto at = std::lower_bound(e.begin(), e.end(), c->serial_,
+                               [](const PhaseEntry& x, uint64_t s) { return x.serial < s; });
+    const size_t pos = static_cast<size_t>(at - e.begin());
+    e.insert(at, PhaseEntry{c->serial_, c});
+    // Joining behind the walk: it is called next time, as it would have been had it been there.
+    if (list.walking && pos <= list.cursor) ++list.cursor;
+}
+
+void World::Leave(PhaseList& list, Component* c) {
+    auto& e = list.entries;
+    auto at = std::lower_bound(e.begin(), e.end(), c->serial_,
+                               [](const PhaseEntry& x, uint64_t s) { return x.serial < s; });
+    for (; at != e.end() && at->serial == c->serial_; ++at)
+        if (at->c == c) at->c = nullptr;
+}
+
+void World::Listed(Component* c) {
+    if (!c->noUpdate_ && !c->inUpdate_) {
+        c->inUpdate_ = true;
+        Join(updaters_, c);
+    }
+    if (!c->noPhysicsStep_ && !c->inPhysicsStep_) {
+        c->inPhysicsStep_ = true;
+        Join(physicsSteppers_, c);
+    }
+}
+
+// Calls `call` on every listed component that is active and enabled, in creation order; those
+// found inactive (or without the hook) leave the list. Components made during the walk wait for
+// the next one.
+template <typename Call> void World::Walk(PhaseList& list, bool Component::*in, Call call) {
+    const bool outerWalking = list.walking;
+    const size_t outerCursor = list.cursor;
+    const uint64_t bound = nextSerial_;
+    list.walking = true;
+    for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
+        const PhaseEntry e = list.entries[list.cursor];
+        if (!e.c) continue;
+        if (e.serial >= bound) break;
+        Component* c = e.c;
+        if (!c->ActiveAndEnabled() || !call(c)) {
+            list.entries[list.cursor].c = nullptr;
+            c->*in = false;
+            componentsHaveHoles_ = true;
+        }
+    }
+    list.walking = outerWalking;
+    list.cursor = outerCursor;
 }
 
 namespace {
@@ -183,8 +232,9 @@ template <typename SetIndex> void Compact(std::vector<Component*>& list, SetInde
 
 void World::Unregister(Component* c) {
     Clear(components_, c->regIndex_, c, componentsHaveHoles_);
-    Clear(updaters_, c->updateIndex_, c, componentsHaveHoles_);
-    Clear(physicsSteppers_, c->physicsIndex_, c, componentsHaveHoles_);
+    if (c->inUpdate_) Leave(updaters_, c);
+    if (c->inPhysicsStep_) Leave(physicsSteppers_, c);
+    c->inUpdate_ = c->inPhysicsStep_ = false;
 }
 
 void World::DestroyNow(Node* n) {
@@ -266,10 +316,12 @@ void World::FlushDestroyed() {
         }
         for (Node* n : tops) DestroyNow(n);
     }
-    if (componentsHaveHoles_) {
+    // Not while a phase walks its list (a hook that flushes): its places must hold.
+    if (componentsHaveHoles_ && !updaters_.walking && !physicsSteppers_.walking) {
         Compact(components_, [](Component* c, size_t i) { c->regIndex_ = i; });
-        Compact(updaters_, [](Component* c, size_t i) { c->updateIndex_ = i; });
-        Compact(physicsSteppers_, [](Component* c, size_t i) { c->physicsIndex_ = i; });
+        for (PhaseList* l : {&updaters_, &physicsSteppers_})
+            l->entries.erase(std::remove_if(l->entries.begin(), l->entries.end(), [](const PhaseEntry& e) { return !e.c; }),
+                             l->entries.end());
         componentsHaveHoles_ = false;
     }
 }
@@ -284,17 +336,12 @@ void World::CallStartIfNeeded(Component* c) {
 void World::DoPhysicsStep(float dt) {
     time_.inPhysicsStep = true;
     time_.deltaTime = dt;
-    size_t n = physicsSteppers_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = physicsSteppers_[i];
-        if (!c || !c->ActiveAndEnabled()) continue;
+    // The walk's callback says whether the component stays listed.
+    Walk(physicsSteppers_, &Component::inPhysicsStep_, [&](Component* c) {
         CallStartIfNeeded(c);
         if (c->ActiveAndEnabled()) c->PhysicsStep(dt);
-        if (c->noPhysicsStep_ && physicsSteppers_[i] == c) {
-            physicsSteppers_[i] = nullptr;
-            componentsHaveHoles_ = true;
-        }
-    }
+        return !c->noPhysicsStep_;
+    });
     for (auto& s : systems_) s->PhysicsSolve(*this, dt);
     ++time_.physicsStepCount;
     time_.inPhysicsStep = false;
@@ -326,17 +373,11 @@ void World::Frame(float dt, double realDt) {
         }
     }
 
-    size_t n = updaters_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = updaters_[i];
-        if (!c || !c->ActiveAndEnabled()) continue;
+    Walk(updaters_, &Component::inUpdate_, [&](Component* c) {
         CallStartIfNeeded(c);
         if (c->ActiveAndEnabled()) c->Update(dt);
-        if (c->noUpdate_ && updaters_[i] == c) {
-            updaters_[i] = nullptr;
-            componentsHaveHoles_ = true;
-        }
-    }
+        return !c->noUpdate_;
+    });
 
     timers_.Advance(time_.time);
     for (auto& s : systems_) s->LateFrame(*this, dt);

@@ -134,12 +134,16 @@ public:
 
     // Components currently registered (creation order); used by systems that scan components.
     const std::vector<Component*>& RegisteredComponents() const { return components_; }
+    // Places in the Update phase's list (what a frame walks; tests and benchmarks).
+    size_t UpdateListSize() const { return updaters_.entries.size(); }
 
 private:
     friend class Node;
     friend class Component;
     void Register(Component* c);
     void Unregister(Component* c);
+    // c became active and enabled (its OnEnable is due): it joins the phase lists it is not in.
+    void Listed(Component* c);
     void DoPhysicsStep(float dt);
     void FlushDestroyed();
     void DestroyNow(Node* n);
@@ -150,9 +154,23 @@ private:
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<Node*> rootView_;
     std::vector<Component*> components_;
-    // The components each phase still calls: one without its own Update or PhysicsStep leaves
-    // that phase's list after its first call (a frame touched ~1,550 components three times).
-    std::vector<Component*> updaters_, physicsSteppers_;
+    // The components each phase calls, in creation order: only active, enabled ones (they join
+    // when enabled, and leave when the walk finds them inactive, so idle pooled objects cost a
+    // frame nothing), and one without its own Update or PhysicsStep leaves after its first call.
+    struct PhaseEntry {
+        uint64_t serial;
+        Component* c;  // null: left the list (removed at the next compaction)
+    };
+    struct PhaseList {
+        std::vector<PhaseEntry> entries;
+        size_t cursor = 0;       // the walk's place while walking (entries inserted before it move it on)
+        bool walking = false;
+    };
+    template <typename Call> void Walk(PhaseList& list, bool Component::*in, Call call);
+    void Join(PhaseList& list, Component* c);
+    static void Leave(PhaseList& list, Component* c);
+    PhaseList updaters_, physicsSteppers_;
+    uint64_t nextSerial_ = 1;
     bool componentsHaveHoles_ = false;
     std::vector<Node*> pendingNodes_;
     std::vector<Component*> pendingComponents_;

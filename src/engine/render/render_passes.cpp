@@ -99,8 +99,22 @@ void Renderer::Impl::TargetPass(FrameContext& f, int windowSamples) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-    f.target = windowSamples > 1 ? 0 : MsTarget(f.content.width, f.content.height);
-    f.viewport = f.target ? PixelRect{0, 0, f.content.width, f.content.height} : f.content;
+    // A window with samples of its own cannot take a stretched copy (the window backend opens
+    // one without them where it scales the scene).
+    if (f.sceneScale < 1 && windowSamples <= 1) {
+        // A scaled-down scene needs a target of its own, multisampled if it can be.
+        const int w = std::max(1, static_cast<int>(f.content.width * f.sceneScale + 0.5f));
+        const int h = std::max(1, static_cast<int>(f.content.height * f.sceneScale + 0.5f));
+        f.target = ScaledTarget(w, h) ? MsTarget(w, h) : 0;
+        if (!f.target) f.target = ScaledTarget(w, h);
+        if (f.target) f.viewport = PixelRect{0, 0, w, h};
+        else f.sceneScale = 1;
+    }
+    if (f.sceneScale >= 1) {
+        f.sceneScale = 1;
+        f.target = windowSamples > 1 ? 0 : MsTarget(f.content.width, f.content.height);
+        f.viewport = f.target ? PixelRect{0, 0, f.content.width, f.content.height} : f.content;
+    }
     const PixelRect& vp = f.viewport;
     glBindFramebuffer(GL_FRAMEBUFFER, f.target);
     glViewport(vp.x, vp.y, vp.width, vp.height);
@@ -161,7 +175,20 @@ void Renderer::Impl::NoCameraPass(const FrameContext& f) const {
 // whatever draws next (the UI).
 void Renderer::Impl::ResolvePass(const FrameContext& f) const {
     const PixelRect& content = f.content;
-    if (f.target) {
+    if (f.target && f.sceneScale < 1) {
+        // Multisamples resolve at their own size; the stretch onto the window filters.
+        const PixelRect& vp = f.viewport;
+        glDisable(GL_SCISSOR_TEST);
+        if (f.target != scaledFbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, f.target);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFbo);
+            glBlitFramebuffer(0, 0, vp.width, vp.height, 0, 0, vp.width, vp.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, vp.width, vp.height, content.x, content.y, content.x + content.width,
+                          content.y + content.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    } else if (f.target) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, f.target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);

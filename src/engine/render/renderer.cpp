@@ -113,6 +113,9 @@ Renderer::Impl::~Impl() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
     if (msColor) glDeleteRenderbuffers(1, &msColor);
     if (msDepth) glDeleteRenderbuffers(1, &msDepth);
+    if (scaledFbo) glDeleteFramebuffers(1, &scaledFbo);
+    if (scaledColor) glDeleteRenderbuffers(1, &scaledColor);
+    if (scaledDepth) glDeleteRenderbuffers(1, &scaledDepth);
     glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteProgram(mesh.id);
@@ -220,6 +223,33 @@ GLuint Renderer::Impl::MsTarget(int w, int h) {
     return msFbo;
 }
 
+GLuint Renderer::Impl::ScaledTarget(int w, int h) {
+    if (scaledFailed) return 0;
+    if (scaledFbo && scaledW == w && scaledH == h) return scaledFbo;
+    if (!scaledFbo) {
+        glGenFramebuffers(1, &scaledFbo);
+        glGenRenderbuffers(1, &scaledColor);
+        glGenRenderbuffers(1, &scaledDepth);
+    }
+    scaledW = w;
+    scaledH = h;
+    glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaledDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scaledDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("renderer: no target for a scaled scene; drawing it at full size");
+        scaledFailed = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return 0;
+    }
+    Log::Info("renderer: drawing the scene at ", w, "x", h);
+    return scaledFbo;
+}
+
 void Renderer::Impl::CopyDepth(const Camera* cam, GLuint from, const PixelRect& r) {
     DepthTarget& d = depthTargets[cam];
     if (!d.fbo || d.w != r.width || d.h != r.height) {
@@ -281,6 +311,7 @@ void Renderer::Draw(World& world) {
     window_.DrawableSize(f.drawableW, f.drawableH);
     f.content = window_.ContentRect();
     if (f.content.width <= 0 || f.content.height <= 0) return;
+    f.sceneScale = window_.SceneScale();
     Camera::SetScreenSize(world, static_cast<float>(f.content.width), static_cast<float>(f.content.height));
 
     {

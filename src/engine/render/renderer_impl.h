@@ -58,6 +58,7 @@ struct FrameContext {
     int drawableW = 0, drawableH = 0;
     GLuint target = 0;             // the renderer's multisampled target, or 0 for the window
     PixelRect viewport{};          // the content area in the target's pixels
+    float sceneScale = 1;          // the target's pixels per content pixel (Window::SceneScale)
     Vec3 lightDir{}, lightColor{}; // the scene light (linear colour times intensity)
     Vec3 ballLightDir{}, ballLightColor{};
     Vec3 ambient{}, fogColor{};    // linear
@@ -162,6 +163,12 @@ struct Renderer::Impl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     int msW = 0, msH = 0, msSamples = 0;
     bool msFailed = false;
+    // Single-sampled target of a scaled-down scene: drawn into when there is no multisampled
+    // one, else the multisampled one is resolved into it; then stretched onto the window.
+    GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
+    int scaledW = 0, scaledH = 0;
+    bool scaledFailed = false;
+    GLuint ScaledTarget(int w, int h);
     struct DepthTarget {
         GLuint fbo = 0, tex = 0;
         int w = 0, h = 0;

@@ -195,6 +195,8 @@ void Window::DrawableSize(int& w, int& h) const {
     if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
 }
 
+float Window::SceneScale() const { return 1.0f; }
+
 bool SaveRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return false;
     std::vector<uint8_t> copy(rgba.begin(), rgba.begin() + static_cast<long>(width) * height * 4);

@@ -74,6 +74,10 @@ public:
 
     void DrawableSize(int& w, int& h) const;
     PixelRect ContentRect() const;
+    // The share of the content's pixels the 3D scene is drawn at (the UI always gets them all):
+    // below 1 on a screen whose pixel density costs more to fill than it shows (the browser on
+    // a phone at 3x), 1 elsewhere.
+    float SceneScale() const;
 
     // Reads the back buffer's content area as RGBA rows top to bottom, alpha forced to 255.
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;

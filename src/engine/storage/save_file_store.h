@@ -3,9 +3,13 @@
 #pragma once
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -35,6 +39,16 @@ public:
     std::optional<nlohmann::ordered_json> LoadOrdered(std::string_view id) const;
     std::optional<std::string> LoadText(std::string_view id) const;
 
+    // Saves only what changed in a growing object: each (path, value) sets the value at that JSON
+    // pointer path ("/all0312", "/umengKeyLabel/all02/7"; keys escaped as RFC 6901 says), on top
+    // of what is saved under id. One transaction; the cost does not grow with the object. The
+    // loads above put the object together (entries applied in the order their paths were first
+    // saved, so keys keep that order); Save replaces the object with its entries, Delete drops both.
+    using Entry = std::pair<std::string, nlohmann::ordered_json>;
+    bool SaveEntries(std::string_view id, const std::vector<Entry>& entries, Durability d = Durability::Full);
+    // "/" + key with '~' and '/' escaped: the path of a top-level key.
+    static std::string PathOf(std::string_view key);
+
     bool Exists(std::string_view id) const;
     // True when id is gone afterwards (also when it never existed).
     bool Delete(std::string_view id);
@@ -43,6 +57,7 @@ public:
 private:
     friend class Storage;
     storage_detail::Connection* conn_ = nullptr;
+    std::map<std::string, int64_t, std::less<>> nextSeq_;  // SaveEntries: the next entry number of each object
 };
 
 } // namespace engine

@@ -47,7 +47,10 @@ bool Connection::ReadyToWrite() {
 
 void Connection::LogFailure(const char* what, int rc) const {
     // The statement's own code when a later call on the connection has cleared its message.
-    problem = rc != SQLITE_OK && sqlite3_errcode(db) == SQLITE_OK ? sqlite3_errstr(rc) : sqlite3_errmsg(db);
+    // A transaction's rollback clears it too; the transaction kept the reason in `problem`.
+    if (sqlite3_errcode(db) != SQLITE_OK) problem = sqlite3_errmsg(db);
+    else if (rc != SQLITE_OK) problem = sqlite3_errstr(rc);
+    else if (problem.empty()) problem = sqlite3_errmsg(db);
     Log::Repeated(LogLevel::Error, path + what,
                   "storage: " + std::string(what) + " failed in " + (inMemory ? std::string(":memory:") : path) + ": " +
                       problem);

@@ -51,6 +51,9 @@ struct AttemptResult {
 // tables with other columns or constraints) is not ours: it is moved aside, never written into.
 const char* kKvTable = "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 const char* kSavesTable = "CREATE TABLE saves(id TEXT PRIMARY KEY NOT NULL, content TEXT NOT NULL) WITHOUT ROWID";
+// Save files kept entry by entry (SaveFileStore::SaveEntries): one row per changed path.
+const char* kEntriesTable = "CREATE TABLE save_entries(id TEXT NOT NULL, path TEXT NOT NULL, seq INTEGER NOT NULL, "
+                            "value TEXT NOT NULL, PRIMARY KEY(id, path)) WITHOUT ROWID";
 // "BaMz": marks the file as this game's (older files have 0 and are adopted when their layout is exact).
 constexpr int kApplicationId = 0x42614d7a;
 
@@ -131,7 +134,7 @@ AttemptResult CheckExisting(const std::string& path) {
         if (app != 0 && app != kApplicationId)
             return Fail(db, Attempt::Unusable, "the database of another program (application id " + std::to_string(app) + ")");
     }
-    // Nothing but our two tables, exactly as we make them.
+    // Nothing but our tables, exactly as we make them.
     Statement all(db, "SELECT type, name, sql FROM sqlite_schema");
     if (!all.Ok()) return FailFromDb(db);
     int step;
@@ -141,7 +144,8 @@ AttemptResult CheckExisting(const std::string& path) {
             return std::string(t ? t : "");
         };
         const std::string type = col(0), name = col(1), sql = col(2);
-        const bool ours = type == "table" && ((name == "kv" && sql == kKvTable) || (name == "saves" && sql == kSavesTable));
+        const bool ours = type == "table" && ((name == "kv" && sql == kKvTable) || (name == "saves" && sql == kSavesTable) ||
+                                              (name == "save_entries" && sql == kEntriesTable));
         if (!ours) return Fail(db, Attempt::Unusable, "not this game's layout (" + type + " \"" + name + "\")");
     }
     if (step != SQLITE_DONE) return FailFromDb(db);
@@ -154,7 +158,7 @@ std::string CreateMissing() {
     auto ifMissing = [](const char* create) {
         return "CREATE TABLE IF NOT EXISTS" + std::string(create).substr(std::strlen("CREATE TABLE")) + ";";
     };
-    return ifMissing(kKvTable) + ifMissing(kSavesTable) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+    return ifMissing(kKvTable) + ifMissing(kSavesTable) + ifMissing(kEntriesTable) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
            ";PRAGMA user_version=1;";
 }
 
@@ -275,6 +279,7 @@ OpenStatus Storage::Open(const std::string& path) {
             conn_ = std::move(conn);
             keys_.Attach(conn_.get());
             saves_.conn_ = conn_.get();
+            saves_.nextSeq_.clear();
             Log::Error("storage: cannot write ", path, " (", r.reason,
                        "); its progress is loaded, and every save tries to write it again");
             return status_ = OpenStatus::ReadOnly;
@@ -314,6 +319,7 @@ OpenStatus Storage::Open(const std::string& path) {
     conn_ = std::move(conn);
     keys_.Attach(conn_.get());
     saves_.conn_ = conn_.get();
+    saves_.nextSeq_.clear();
     Log::Info("storage: ", path, " ", OpenStatusName(status));
     return status_ = status;
 }
@@ -336,6 +342,7 @@ OpenStatus Storage::OpenInMemory() {
     conn_ = std::move(conn);
     keys_.Attach(conn_.get());
     saves_.conn_ = conn_.get();
+    saves_.nextSeq_.clear();
     return status_ = OpenStatus::InMemory;
 }
 
@@ -344,6 +351,7 @@ void Storage::Close() {
     keys_.Save();
     keys_.Detach();
     saves_.conn_ = nullptr;
+    saves_.nextSeq_.clear();
     sqlite3_close_v2(conn_->db);
     conn_.reset();
     status_ = OpenStatus::Closed;

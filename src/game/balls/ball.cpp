@@ -176,22 +176,20 @@ void Ball::Multiply(engine::Node* volume) {
     AddIgnored(mNode);
     GameManager* gm = GameManager::instance();
     if (gm && gm->BallsPool) {
-        engine::Vec3 origin = mNode->Position();
         engine::Quat rotation = GetNode()->Rotation();
         // Copies laid out across the bar rather than drawn into a 0.2 x 0.1 box: a dozen
         // overlapping balls pushed apart by Box2D can be thrown through the maze walls.
         std::vector<engine::Vec3> offsets = m->SpawnOffsets(m->Value);
-        for (const engine::Vec3& offset : offsets) {
-            if (static_cast<int>(gm->BallsPool->TakenCount()) >= kMaxBallsInPlay) {
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            const int pending = level ? level->pendingCopies : 0;
+            if (static_cast<int>(gm->BallsPool->TakenCount()) + pending >= kMaxBallsInPlay) {
                 if (level && !level->ballCapReported) {
                     level->ballCapReported = true;
                     engine::Log::Warning("balls: ", kMaxBallsInPlay, " balls in play, the most a level holds; no more copies");
                 }
                 break;
             }
-            engine::Node* copy = gm->BallsPool->Take(origin + offset, rotation, GetNode()->Parent());
-            if (!copy) continue;
-            if (Ball* nb = copy->GetComponent<Ball>()) nb->ignorMultiplicators = ignorMultiplicators;
+            m->PlaceCopy(i, offsets[i], rotation, GetNode()->Parent(), ignorMultiplicators, level);
         }
     }
     m->MultiEffect();

@@ -9,7 +9,9 @@
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
 #include "game/flow/audio_manager.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/haptic_manager.h"
+#include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/material_manager.h"
 
@@ -21,7 +23,76 @@ void Multiplicator::Start() {
     if (isMoveX) Move();
 }
 
-void Multiplicator::OnDestroy() { moveTweener.Kill(); }
+void Multiplicator::OnDestroy() {
+    moveTweener.Kill();
+    pending_.clear();
+}
+
+bool Multiplicator::SlotFree(size_t slot) const {
+    if (slot >= slots_.size()) return true;
+    const Slot& s = slots_[slot];
+    int onSlot = 0;
+    for (int i = 0; i < s.count; ++i) {
+        const Copy& c = s.copies[i];
+        if (!c.ball->ActiveInTree()) continue;
+        const Ball* b = c.ball->GetComponent<Ball>();
+        if (!b || b->takeSerial != c.takeSerial) continue;  // back in the pool, maybe taken again elsewhere
+        onSlot += glm::length(c.ball->Position() - s.spot) < kSpawnSpacing;
+    }
+    return onSlot < kSlotDepth;
+}
+
+void Multiplicator::Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
+                         const std::vector<Ball::IgnoreEntry>& ignore) {
+    GameManager* gm = GameManager::instance();
+    if (!gm || !gm->BallsPool) return;
+    engine::Vec3 spot = GetNode()->Position() + offset;
+    engine::Node* copy = gm->BallsPool->Take(spot, rotation, parent);
+    if (!copy) return;
+    Ball* nb = copy->GetComponent<Ball>();
+    if (nb) nb->ignorMultiplicators = ignore;
+    if (slots_.size() <= slot) slots_.resize(slot + 1);
+    Slot& s = slots_[slot];
+    s.spot = spot;
+    if (s.count == kSlotDepth) {
+        std::move(s.copies + 1, s.copies + kSlotDepth, s.copies);
+        --s.count;
+    }
+    s.copies[s.count++] = {copy, nb ? nb->takeSerial : 0u};
+}
+
+void Multiplicator::PlaceCopy(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation,
+                              engine::Node* parent, const std::vector<Ball::IgnoreEntry>& ignore, Level* level) {
+    // A copy waits behind earlier ones for its slot, so the order of takes stays first come first served.
+    bool queued = false;
+    for (const Pending& p : pending_) queued = queued || p.slot == slot;
+    if (!queued && SlotFree(slot)) {
+        Take(slot, offset, rotation, parent, ignore);
+        return;
+    }
+    pending_.push_back({slot, offset, rotation, parent, ignore, level});
+    if (level) ++level->pendingCopies;
+}
+
+void Multiplicator::PhysicsStep(float) {
+    if (pending_.empty()) return;
+    // One copy per free slot a step, in the order they came.
+    size_t kept = 0;
+    std::vector<size_t> taken;  // slots filled this step
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        bool slotUsed = std::find(taken.begin(), taken.end(), p.slot) != taken.end();
+        if (!slotUsed && SlotFree(p.slot)) {
+            if (p.level) --p.level->pendingCopies;
+            Take(p.slot, p.offset, p.rotation, p.parent, p.ignore);
+            taken.push_back(p.slot);
+            continue;
+        }
+        if (kept != i) pending_[kept] = std::move(p);
+        ++kept;
+    }
+    pending_.resize(kept);
+}
 
 void Multiplicator::Move() {
     engine::Node* n = GetNode();

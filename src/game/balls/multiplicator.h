@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/tween/tween.h"
+#include "game/balls/ball.h"
 
 namespace engine {
 class MeshRenderer;
@@ -15,6 +16,7 @@ class World;
 class Random;
 } // namespace engine
 class LevelPiece;
+class Level;
 
 class Multiplicator : public engine::Component {
 public:
@@ -34,6 +36,8 @@ public:
     static constexpr float kPulseHalf = 0.075f;
     // Copies closer than this overlap (the biggest ball is 0.24 across).
     static constexpr float kSpawnSpacing = 0.25f;
+    // Copies a slot may hold before the next waits (a few overlap as they always did).
+    static constexpr int kSlotDepth = 4;
 
     void StopMove();
     void MultiEffect();
@@ -48,8 +52,43 @@ public:
     static std::vector<engine::Vec3> SpawnLayout(float width, const engine::Quat& rotation, int count,
                                                  engine::Random* jitter);
 
+    // Takes a copy at the bar's position plus `offset` into slot `slot` of the layout, or, while
+    // kSlotDepth copies are still on that slot, queues it for the slot: a flood of balls crossing
+    // the bar together would otherwise stack hundreds of copies on the same slots, and that many
+    // overlapping balls make Box2D's pair search and time-of-impact pass quadratic (the ball cap
+    // scene spent 20-40 ms a frame there). Queued copies count for the level's end.
+    void PlaceCopy(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
+                   const std::vector<Ball::IgnoreEntry>& ignore, Level* level);
+    size_t PendingCopies() const { return pending_.size(); }
+
     void Start() override;
     void OnDestroy() override;
+    void PhysicsStep(float dt) override;
+
+private:
+    struct Copy {
+        engine::Node* ball = nullptr;
+        unsigned takeSerial = 0;
+    };
+    // The last copies taken into a slot, oldest first.
+    struct Slot {
+        engine::Vec3 spot{0, 0, 0};
+        Copy copies[kSlotDepth];
+        int count = 0;
+    };
+    struct Pending {
+        size_t slot;
+        engine::Vec3 offset;
+        engine::Quat rotation;
+        engine::Node* parent;
+        std::vector<Ball::IgnoreEntry> ignore;
+        Level* level;
+    };
+    bool SlotFree(size_t slot) const;
+    void Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
+              const std::vector<Ball::IgnoreEntry>& ignore);
+    std::vector<Slot> slots_;
+    std::vector<Pending> pending_;
 };
 
 // Puts a Multiplicator on a built multiplicator piece, taking over its template values.

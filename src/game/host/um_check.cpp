@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/storage/json.h"
 #include "game/context/game_context.h"
+#include "engine/storage/storage.h"
 #include "game/flow/game_storage.h"
 
 using engine::Json;
@@ -43,23 +44,48 @@ void ReadCounts(const Json& j, const std::string& where, InsertionMap<int32_t>& 
     }
 }
 
+// Whether this run's store is saved whole under kSaveId: from then on an event writes only its
+// own count (the store grows with every level played; rewriting it each time cost more and more).
+struct UmengSaveWritten {
+    bool whole = false;
+};
+
+std::string Path(const std::string& a) { return engine::SaveFileStore::PathOf(a); }
+
 } // namespace
 
 UMCheck::UmengSave& UMCheck::Store() { return GameContext().Get<UmengSave>(); }
 
 void UMCheck::SaveUmeng(const std::string& key) {
-    Bump(Store().umengKey[key]);
-    SaveUmengLocalData();
+    int32_t& count = Store().umengKey[key];
+    Bump(count);
+    SaveCount(Path("umengKey") + Path(key), count);
 }
 
 void UMCheck::SaveUmeng(const std::string& key, const std::string& label) {
-    Bump(Store().umengKeyLabel[key][label]);
-    SaveUmengLocalData();
+    int32_t& count = Store().umengKeyLabel[key][label];
+    Bump(count);
+    SaveCount(Path("umengKeyLabel") + Path(key) + Path(label), count);
+}
+
+void UMCheck::SaveCount(const std::string& path, int32_t count) {
+    // The first save of a run replaces the file; after it only the changed count is written.
+    if (!GameContext().Get<UmengSaveWritten>().whole) return SaveUmengLocalData();
+    if (!GameStorage::Saves().SaveEntries(kSaveId, {{path, Json(count)}}, engine::Durability::Relaxed)) {
+        Log::Warning("UMCheck: ", kSaveId, " not saved");
+        GameContext().Get<UmengSaveWritten>().whole = false;  // the next save writes it all again
+    }
 }
 
 void UMCheck::SaveUmengLocalData() {
-    if (!GameStorage::Saves().SaveText(kSaveId, ToText(Store()), engine::Durability::Relaxed))
-        Log::Warning("UMCheck: ", kSaveId, " not saved");
+    const bool ok = GameStorage::Saves().SaveText(kSaveId, ToText(Store()), engine::Durability::Relaxed);
+    if (!ok) Log::Warning("UMCheck: ", kSaveId, " not saved");
+    GameContext().Get<UmengSaveWritten>().whole = ok;
+}
+
+void UMCheck::ResetForNewRun() {
+    Store() = UmengSave{};
+    GameContext().Get<UmengSaveWritten>().whole = false;
 }
 
 std::string UMCheck::ToText(const UmengSave& save) {

@@ -34,5 +34,8 @@ public:
     static std::string ToText(const UmengSave& save);
     static std::optional<UmengSave> FromText(const std::string& text);
     // Forgets this run's counts (tests start a new run with it).
-    static void ResetForNewRun() { Store() = UmengSave{}; }
+    static void ResetForNewRun();
+
+private:
+    static void SaveCount(const std::string& path, int32_t count);
 };

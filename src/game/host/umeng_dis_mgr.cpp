@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/storage/json.h"
+#include "engine/storage/storage.h"
 #include "game/context/game_context.h"
 #include "game/flow/game_storage.h"
 #include "game/host/ad_control.h"
@@ -44,17 +45,25 @@ void UmengDisMgr::Depose() { GameContext().Reset<UmengSlot>(); }
 void UmengDisMgr::LoadData() {
     mDic_onPeople.clear();
     mDic_OnNumber.clear();
+    people_ = number_ = {};
     if (auto j = LoadObject(LocalKey)) {
+        people_.whole = true;
         for (auto it = j->begin(); it != j->end(); ++it) {
             // Only "reported" is ever stored; anything else is not a record.
-            if (it.value().is_boolean() && it.value().get<bool>()) mDic_onPeople[it.key()] = true;
-            else Log::Warning("UmengDisMgr: ", LocalKey, "/", it.key(), " is not a record; skipped");
+            if (it.value().is_boolean() && it.value().get<bool>()) {
+                mDic_onPeople[it.key()] = true;
+            } else {
+                Log::Warning("UmengDisMgr: ", LocalKey, "/", it.key(), " is not a record; skipped");
+                people_.whole = false;  // saved again without it
+            }
         }
     }
     if (auto j = LoadObject(Localkey2)) {
+        number_.whole = true;
         for (auto it = j->begin(); it != j->end(); ++it) {
             if (!it.value().is_number_integer()) {
                 Log::Warning("UmengDisMgr: ", Localkey2, "/", it.key(), " is not a count; skipped");
+                number_.whole = false;
                 continue;
             }
             int64_t v = it.value().get<int64_t>();
@@ -65,16 +74,28 @@ void UmengDisMgr::LoadData() {
 }
 
 void UmengDisMgr::SaveData() {
-    Json people = Json::object();
-    for (const auto& [k, v] : mDic_onPeople.Entries()) people[k] = v;
-    Json number = Json::object();
-    for (const auto& [k, v] : mDic_OnNumber.Entries()) number[k] = v;
-    auto& saves = GameStorage::Saves();
     // Statistics change several times a level: they survive a kill, and reach the disk with the
-    // next progress save rather than with a sync each.
-    if (!saves.Save(LocalKey, people, engine::Durability::Relaxed)) Log::Warning("UmengDisMgr: ", LocalKey, " not saved");
-    if (!saves.Save(Localkey2, number, engine::Durability::Relaxed))
-        Log::Warning("UmengDisMgr: ", Localkey2, " not saved");
+    // next progress save rather than with a sync each. A record saved whole before (by this build
+    // or an older one) gets only its changed keys: the once-per-player record grows by three
+    // keys a level, and rewriting it at every event made a long career ever slower.
+    auto& saves = GameStorage::Saves();
+    auto save = [&](const std::string& id, Record& r, const auto& map) {
+        bool ok;
+        if (!r.whole) {
+            Json all = Json::object();
+            for (const auto& [k, v] : map.Entries()) all[k] = v;
+            ok = r.whole = saves.Save(id, all, engine::Durability::Relaxed);
+        } else {
+            std::vector<engine::SaveFileStore::Entry> entries;
+            entries.reserve(r.changed.size());
+            for (const std::string& k : r.changed) entries.emplace_back(engine::SaveFileStore::PathOf(k), Json(*map.Find(k)));
+            ok = saves.SaveEntries(id, entries, engine::Durability::Relaxed);
+        }
+        if (ok) r.changed.clear();  // else they go with the next save
+        else Log::Warning("UmengDisMgr: ", id, " not saved");
+    };
+    save(LocalKey, people_, mDic_onPeople);
+    save(Localkey2, number_, mDic_OnNumber);
 }
 
 void UmengDisMgr::Send(const std::string& key, const std::optional<std::string>& table) {
@@ -90,6 +111,7 @@ void UmengDisMgr::CountOnPeoples(const std::optional<std::string>& key, const st
     std::string record = *key + table.value_or("");
     if (mDic_onPeople.Contains(record)) return;
     mDic_onPeople[record] = true;
+    people_.changed.push_back(record);
     Log::Info("埋点:打点人数:", *key, "_", host_text::Clip(table.value_or("")));
     Send(*key, table);
     SaveData();
@@ -102,6 +124,7 @@ void UmengDisMgr::CountOnNumber(const std::optional<std::string>& key, const std
     }
     int32_t& count = mDic_OnNumber[*key];
     if (count < INT32_MAX) ++count;
+    number_.changed.push_back(*key);
     Log::Info("埋点:打点次数:", *key, "_", host_text::Clip(table.value_or("")));
     Send(*key, table);
     SaveData();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/host/host_text.h"
 
@@ -33,4 +34,11 @@ private:
 
     InsertionMap<bool> mDic_onPeople;
     InsertionMap<int32_t> mDic_OnNumber;
+    // How each map's save stands: saved whole (then only changed keys are written) and the keys
+    // changed since the last save.
+    struct Record {
+        bool whole = false;
+        std::vector<std::string> changed;
+    };
+    Record people_, number_;
 };

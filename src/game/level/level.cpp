@@ -100,7 +100,8 @@ void Level::OnFillBucket(bool filledBefore) {
 }
 
 void Level::StageCheck() {
-    if (TotalCount - TotalFillCount <= 0) ScheduleEnd();
+    // Copies still waiting at a bar will count: the level is not over before they are out.
+    if (TotalCount - TotalFillCount <= 0 && pendingCopies == 0) ScheduleEnd();
 }
 
 void Level::Update(float dt) {

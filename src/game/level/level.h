@@ -42,6 +42,7 @@ public:
     int TotalFillCount = 0;   // balls that reached the bucket, each once
     bool Completed = false;   // TotalFillCount reached CompleteAmount
     bool ballCapReported = false;  // the cap on balls in play was met (said once per level)
+    int pendingCopies = 0;    // multiplicator copies waiting for a free slot (not yet counted)
     int FilledStarCount = 0;  // raised by the game screen
     float completeTimer = 0;  // seconds since the last fill, once Completed
     bool completeBtnsShowed = false;

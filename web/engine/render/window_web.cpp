@@ -76,7 +76,9 @@ bool Window::Open(const WindowOptions& o) {
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = 0;
     for (int attempt = 0; attempt < 2 && ctx <= 0; ++attempt) {
-        attrs.antialias = attempt == 0 && o.msaaSamples > 1;
+        // Where the scene is scaled down the renderer multisamples it itself: the page's own
+        // samples would cost the full density for the UI too, and take no stretched copy.
+        attrs.antialias = attempt == 0 && o.msaaSamples > 1 && SceneScale() >= 1;
         if (attempt == 1 && o.msaaSamples <= 1) break;
         ctx = emscripten_webgl_create_context("#canvas", &attrs);
     }
@@ -197,6 +199,15 @@ void Window::DrawableSize(int& w, int& h) const {
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size("#canvas", &cw, &ch);
     if ((cw != w || ch != h) && w > 0 && h > 0) emscripten_set_canvas_element_size("#canvas", w, h);
+}
+
+// The scene at most at twice the CSS pixels: a phone at 3x fills 2.25 times fewer scene pixels
+// (a software renderer ran 34 frames/s there, 60 at 1x), while the UI and its text stay at the
+// screen's own density.
+float Window::SceneScale() const {
+    constexpr double kMaxSceneRatio = 2.0;
+    const double ratio = emscripten_get_device_pixel_ratio();
+    return ratio > kMaxSceneRatio ? static_cast<float>(kMaxSceneRatio / ratio) : 1.0f;
 }
 
 bool SaveRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
