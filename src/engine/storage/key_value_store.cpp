@@ -151,7 +151,7 @@ bool KeyValueStore::Save() {
             int rc = st.Step();
             st.Reset();
             if (rc != SQLITE_DONE) {
-                conn->LogFailure("saving keys", rc);
+                conn->problem = sqlite3_errstr(rc);  // the reset above cleared the connection's message
                 return false;
             }
         }

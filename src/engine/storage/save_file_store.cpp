@@ -81,11 +81,7 @@ bool SaveFileStore::SaveText(std::string_view id, std::string_view text, Durabil
         return drop.Step() == SQLITE_DONE;
     });
     if (relaxed) sqlite3_exec(conn_->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    if (!ok) {
-        conn_->LogFailure("saving a save file");
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 std::string SaveFileStore::PathOf(std::string_view key) {
@@ -138,11 +134,7 @@ bool SaveFileStore::SaveEntries(std::string_view id, const std::vector<Entry>& e
     if (relaxed) sqlite3_exec(conn_->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     // Numbers of a rolled-back batch are skipped, never reused: only their order matters.
     if (seq > 0) nextSeq_[std::string(id)] = seq;
-    if (!ok) {
-        conn_->LogFailure("saving save file entries");
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 std::optional<std::string> SaveFileStore::LoadText(std::string_view id) const {
@@ -216,11 +208,7 @@ bool SaveFileStore::Delete(std::string_view id) {
         }
         return true;
     });
-    if (!ok) {
-        conn_->LogFailure("deleting a save file");
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 std::vector<std::string> SaveFileStore::Ids() const {

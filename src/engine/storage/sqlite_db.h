@@ -45,10 +45,12 @@ struct Connection {
     // Runs SQL without results; logs and returns false on failure.
     bool Exec(const char* sql, const char* what);
     // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back when fn returns false or commit fails.
+    // A failure is logged here, once, with its reason (the rollback would clear the statement's).
     template <typename F> bool Transaction(const char* what, F&& fn) {
         if (!Exec("BEGIN IMMEDIATE", what)) return false;
-        if (!fn() || !Exec("COMMIT", what)) {
-            if (problem.empty()) problem = sqlite3_errmsg(db);
+        const bool done = fn();
+        if (!done) LogFailure(what);
+        if (!done || !Exec("COMMIT", what)) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
         }
