@@ -173,6 +173,8 @@ describe('shipping the page', () => {
     const got = levelLines(rec.lines);
     assert.equal(got.length, 2);
     assert.deepEqual(levelLines(replayed), got);
+    // Chromium refuses the next new context when one goes while its service worker installs.
+    await rec.evaluate(() => navigator.serviceWorker.ready.then(() => true));
     await context.close();
     await stop(server);
   });
