@@ -1,5 +1,5 @@
 // Starts the game's script (index.js) once the page knows which bundle it runs. The first visit
-// loads it from the server and installs the offline copy (sw.js) meanwhile. Later visits run from
+// loads it from the server and installs the offline copy (sw.js) once the game runs. Later visits run from
 // that copy; the page first asks the server whether a newer bundle is out (offline this fails at
 // once) and, when one is, waits until it is installed whole, then loads again from it: a page
 // never starts on a mix of old and new files.
@@ -16,16 +16,22 @@
     return;
   }
   const within = (ms, promise) => Promise.race([promise, new Promise((_, fail) => setTimeout(() => fail(new Error('timed out')), ms))]);
+  const register = () => sw.register('sw.js').catch((e) => {
+    console.warn('page: no offline copy: ' + e.message);
+    return null;
+  });
+  // A first visit: the game first, then the offline copy, once the game runs (its files are in
+  // the HTTP cache by then, so the worker's fetches are answered with 304s, not downloaded again).
+  if (!sw.controller) {
+    start();
+    const t0 = Date.now();
+    const later = () => (window.ballmaze && window.ballmaze.started) || Date.now() - t0 > 20000 ? register() : setTimeout(later, 100);
+    later();
+    return;
+  }
   (async () => {
-    let reg;
-    try {
-      reg = await sw.register('sw.js');
-    } catch (e) {
-      console.warn('page: no offline copy: ' + e.message);
-      start();
-      return;
-    }
-    if (!sw.controller) {
+    const reg = await register();
+    if (!reg) {
       start();
       return;
     }

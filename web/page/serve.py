@@ -79,6 +79,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not head:
             with open(body_path, 'rb') as f:
                 self.wfile.write(f.read())
+            if os.environ.get('BALLMAZE_SERVE_BYTES'):
+                # What a page costs to load (web/tests/budgets.mjs adds these up).
+                print('sent %s %d' % (name, st.st_size), file=sys.stderr, flush=True)
 
 
 def main():

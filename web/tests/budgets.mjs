@@ -36,7 +36,10 @@ const browser = await puppeteer.launch({
 });
 // A first visit through scripts/web's server, then the same page offline: the server stops and the
 // page loads again from the service worker's copy.
-const py = spawn('python3', [path.join(root, 'web/page/serve.py'), bundle, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+const py = spawn('python3', [path.join(root, 'web/page/serve.py'), bundle, '--port', '0'],
+                 { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, BALLMAZE_SERVE_BYTES: '1' } });
+let sent = 0;
+py.stderr.on('data', (d) => { for (const m of String(d).matchAll(/^sent \S+ (\d+)$/gm)) sent += Number(m[1]); });
 const pyPort = await new Promise((done) => py.stdout.once('data', (d) => done(Number(/:(\d+)\//.exec(String(d))[1]))));
 const first = [], offline = [], transfer = [];
 const firstFrame = async (page) => {
@@ -48,14 +51,12 @@ for (let i = 0; i < runs; ++i) {
   const page = await context.newPage();
   await page.setViewport({ width: 540, height: 960 });
   const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
-  let bytes = 0;
-  cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+  sent = 0;
   await page.goto(`http://127.0.0.1:${pyPort}/`);
   first.push(await firstFrame(page));
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
   await new Promise((r) => setTimeout(r, 500));
-  transfer.push(bytes);
+  transfer.push(sent);
   await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
   await page.reload();
   offline.push(await firstFrame(page));
@@ -64,7 +65,7 @@ for (let i = 0; i < runs; ++i) {
 py.kill();
 console.log(`budget: first_frame_ms median=${median(first).toFixed(0)} runs=${first.map((v) => v.toFixed(0)).join(',')}`);
 console.log(`budget: first_frame_offline_ms median=${median(offline).toFixed(0)} runs=${offline.map((v) => v.toFixed(0)).join(',')}`);
-console.log(`budget: first_visit_transfer_bytes median=${median(transfer)} (page and the service worker's copy)`);
+console.log(`budget: first_visit_transfer_bytes median=${median(transfer)} runs=${transfer.join(',')} (bodies the server sent: the page and the service worker's copy)`);
 for (const mode of ['still', 'rocking']) {
   const steps = [];
   for (let i = 0; i < runs; ++i) {
