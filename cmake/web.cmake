@@ -4,6 +4,8 @@
 set(BALLMAZE_WEB_DEPS "${CMAKE_SOURCE_DIR}/build-web/deps/prefix" CACHE PATH "emscripten-built dependencies")
 set(BALLMAZE_WEB_FONT "${CMAKE_SOURCE_DIR}/build-web/deps/font/game-font.ttf" CACHE FILEPATH "the subset CJK font")
 set(BALLMAZE_WEB_BUNDLE "${CMAKE_SOURCE_DIR}/build-web/bundle" CACHE PATH "where the page goes")
+set(BALLMAZE_WEB_ICONS "${CMAKE_SOURCE_DIR}/build-web/deps/icons" CACHE PATH
+  "the page's icons (icon-*.png, drawn by packaging/make_icon.cpp; scripts/web makes them)")
 set(BALLMAZE_WEB_DIR "${CMAKE_SOURCE_DIR}/web")
 
 # Paths inside the page's file system (the bundle's preloaded data).
@@ -61,11 +63,25 @@ function(ballmaze_web_page app)
   target_link_options(ballmaze PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
     -lidbfs.js
-    "SHELL:--shell-file ${BALLMAZE_WEB_DIR}/shell.html" "SHELL:--pre-js ${BALLMAZE_WEB_DIR}/pre.js"
+    "SHELL:--shell-file ${BALLMAZE_WEB_DIR}/shell.html" "SHELL:--pre-js ${BALLMAZE_WEB_DIR}/pre.js" "SHELL:--pre-js ${BALLMAZE_WEB_DIR}/replay.js"
     "SHELL:--pre-js ${BALLMAZE_WEB_DIR}/one_tab.js"
     "SHELL:--preload-file ${BALLMAZE_ASSET_DIR_SOURCE}@/assets"
     "SHELL:--preload-file ${BALLMAZE_WEB_FONT}@${BALLMAZE_FONT_PATH}")
-  set_property(TARGET ballmaze APPEND PROPERTY LINK_DEPENDS ${BALLMAZE_WEB_DIR}/shell.html ${BALLMAZE_WEB_DIR}/pre.js
+  # The installable, offline page (web/page): the manifest, its icons, the loader, then sw.js
+  # stamped with the bundle's hash and the compressed copies (finish-bundle.mjs).
+  find_program(BALLMAZE_NODE NAMES node nodejs REQUIRED)
+  file(GLOB _icons ${BALLMAZE_WEB_ICONS}/icon-*.png)
+  if(NOT _icons)
+    message(FATAL_ERROR "no icons in BALLMAZE_WEB_ICONS (${BALLMAZE_WEB_ICONS}): scripts/web draws them")
+  endif()
+  add_custom_command(TARGET ballmaze POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BALLMAZE_WEB_DIR}/page/manifest.webmanifest
+      ${BALLMAZE_WEB_DIR}/page/loader.js ${_icons} ${BALLMAZE_WEB_BUNDLE}
+    COMMAND ${BALLMAZE_NODE} ${BALLMAZE_WEB_DIR}/page/finish-bundle.mjs ${BALLMAZE_WEB_BUNDLE}
+    VERBATIM)
+  set_property(TARGET ballmaze APPEND PROPERTY LINK_DEPENDS ${BALLMAZE_WEB_DIR}/page/manifest.webmanifest
+    ${BALLMAZE_WEB_DIR}/page/loader.js ${BALLMAZE_WEB_DIR}/page/sw.js ${BALLMAZE_WEB_DIR}/page/finish-bundle.mjs
+    ${BALLMAZE_WEB_DIR}/shell.html ${BALLMAZE_WEB_DIR}/pre.js ${BALLMAZE_WEB_DIR}/replay.js
     ${BALLMAZE_WEB_DIR}/one_tab.js
     ${BALLMAZE_WEB_FONT})
 endfunction()

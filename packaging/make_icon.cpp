@@ -1,14 +1,17 @@
 // Draws the game's icon (a maze ring turning over falling balls and a bucket) at one size and
 // writes it as a PNG; the build runs it for every size the install puts under hicolor/. Drawn
 // from distances, 4x4 samples a pixel, so small sizes stay smooth. ballmaze.svg is the same
-// picture for scalable/.
-#include <SDL.h>
-#include <SDL_image.h>
+// picture for scalable/. `--maskable` draws the web page's maskable icon: the background fills
+// the square and the picture sits inside the middle 80% (the circle a launcher may cut it to).
+// No libraries beyond stb's PNG writer, so the web build can run it without SDL.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,7 +21,7 @@ struct Rgba {
 constexpr float kPi = 3.14159265f;
 
 // Coverage of one sample point (u, v in 0..1, y down) and its colour, painted back to front.
-Rgba Sample(float u, float v) {
+Rgba Sample(float u, float v, bool maskable) {
     Rgba out{0, 0, 0, 0};
     auto over = [&](bool inside, Rgba c) {
         if (!inside) return;
@@ -27,6 +30,11 @@ Rgba Sample(float u, float v) {
         out.b = c.b * c.a + out.b * (1 - c.a);
         out.a = c.a + out.a * (1 - c.a);
     };
+    if (maskable) {
+        out = {0.11f, 0.16f, 0.32f, 1};
+        u = 0.5f + (u - 0.5f) / 0.8f;
+        v = 0.5f + (v - 0.5f) / 0.8f;
+    }
     // Rounded square background.
     float qx = std::max(std::fabs(u - 0.5f) - 0.34f, 0.0f), qy = std::max(std::fabs(v - 0.5f) - 0.34f, 0.0f);
     over(std::hypot(qx, qy) <= 0.12f, {0.11f, 0.16f, 0.32f, 1});
@@ -54,8 +62,9 @@ Rgba Sample(float u, float v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon SIZE OUT.png\n");
+    const bool maskable = argc == 4 && std::string(argv[3]) == "--maskable";
+    if (argc != 3 && !maskable) {
+        std::fprintf(stderr, "usage: make_icon SIZE OUT.png [--maskable]\n");
         return 2;
     }
     const int size = std::atoi(argv[1]);
@@ -67,7 +76,7 @@ int main(int argc, char** argv) {
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
-                    Rgba c = Sample((x + (sx + 0.5f) / ss) / size, (y + (sy + 0.5f) / ss) / size);
+                    Rgba c = Sample((x + (sx + 0.5f) / ss) / size, (y + (sy + 0.5f) / ss) / size, maskable);
                     r += c.r;  // premultiplied, so edges do not darken
                     g += c.g;
                     b += c.b;
@@ -81,11 +90,9 @@ int main(int argc, char** argv) {
             p[2] = byte(a > 0 ? b / a : 0);
             p[3] = byte(a / n);
         }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_ABGR8888);
-    if (!s || IMG_SavePNG(s, argv[2]) != 0) {
-        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[2], SDL_GetError());
+    if (!stbi_write_png(argv[2], size, size, 4, px.data(), size * 4)) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
         return 1;
     }
-    SDL_FreeSurface(s);
     return 0;
 }

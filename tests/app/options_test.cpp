@@ -1,6 +1,7 @@
 // Command line parsing: accepted forms and the errors that exit with code 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -97,9 +98,12 @@ TEST(Options, HelpNamesEveryOptionOnceInItsGroupWithExamples) {
         last = at;
     }
     EXPECT_NE(help.find("\n  ballmaze --headless --autoplay"), std::string::npos);
-    // One line each: nothing wider than a terminal.
+    // Nothing wider than an 80-column terminal; plain ASCII, so bytes are columns.
     std::istringstream lines(help);
-    for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 100u) << l;
+    for (std::string l; std::getline(lines, l);) {
+        EXPECT_LE(l.size(), 80u) << l;
+        EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; })) << l;
+    }
 }
 
 TEST(Options, LangTakesZhOrEnAndDefaultsToTheStoredChoice) {

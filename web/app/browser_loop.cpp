@@ -7,12 +7,17 @@
 #include <cstdio>
 
 #include "app/frame_driver.h"
+#include "app/replay.h"
 
 namespace app {
 namespace {
 
+FrameDriver* running = nullptr;
+
 void Ended(FrameDriver& driver) {
     emscripten_cancel_main_loop();
+    // The desktop closes a recording when Run returns; the page's Run never does.
+    if (ReplayRecorder* r = ReplayRecorder::Of(driver.World())) r->Finish();
     std::fflush(stdout);
     std::fflush(stderr);
     EM_ASM({ if (Module.ballmazeEnded) Module.ballmazeEnded($0); }, driver.ExitCode());
@@ -34,7 +39,17 @@ void OneFrame(void* arg) {
 
 } // namespace
 
+// The page's "save the recording": closes it (what follows is not recorded) so the file is
+// complete. 1 when the run was being recorded.
+extern "C" EMSCRIPTEN_KEEPALIVE int ballmaze_finish_recording() {
+    ReplayRecorder* r = running ? ReplayRecorder::Of(running->World()) : nullptr;
+    if (!r) return 0;
+    r->Finish();
+    return 1;
+}
+
 int RunBrowser(FrameDriver& driver) {
+    running = &driver;
     EM_ASM({ if (Module.ballmazeStarted) Module.ballmazeStarted(); });
     // Never returns: the stack below stays as it is (the world, the storage, the driver) while
     // the browser calls OneFrame, until the run ends.

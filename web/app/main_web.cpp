@@ -32,7 +32,7 @@ int main() {
     std::string query = raw;
     free(raw);
     std::vector<std::string> args{"ballmaze", "--data-dir", "/data"};
-    bool autoplay = false, watch = false, headless = false;
+    bool autoplay = false, watch = false, headless = false, replay = false;
     std::string bench;
     size_t at = 0;
     while (at < query.size()) {
@@ -46,6 +46,13 @@ int main() {
             // ?autoplay=N plays N levels: --autoplay --levels N.
             autoplay = true;
             args.insert(args.end(), {"--autoplay", "--levels", value.empty() ? "1" : value});
+        } else if (key == "replay") {
+            // ?replay=URL or a dropped file: web/replay.js has put the recording here.
+            replay = true;
+            args.insert(args.end(), {"--replay", "/tmp/replay.rec"});
+        } else if (key == "record") {
+            // ?record=1: the run is written here; the page saves it (web/replay.js).
+            if (value != "0") args.insert(args.end(), {"--record", "/tmp/run.rec"});
         } else if (key == "watch") {
             watch = value != "0";
         } else if (key == "bench") {
@@ -69,7 +76,7 @@ int main() {
     if (!bench.empty()) return ended(RunBossBench(bench));
     // The bot's levels run headless, as fast as the page allows, unless asked to be watched; the
     // lines it prints are the desktop's.
-    if (autoplay && !watch && !headless) args.push_back("--headless");
+    if ((autoplay || replay) && !watch && !headless) args.push_back("--headless");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     return ended(app::Run(static_cast<int>(argv.size()), argv.data()));

@@ -41,6 +41,14 @@ async function open(context, query = '', viewport = { width: 540, height: 960, h
   await page.goto(base + query);
   return page;
 }
+// Closes a test's context once each of its pages' offline copy is installed: chromium refuses the
+// next new context when one goes while its service worker is still installing.
+async function close(context) {
+  for (const page of await context.pages())
+    await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(() => true),
+                                            new Promise((done) => setTimeout(() => done(false), 15000))])).catch(() => {});
+  return context.close();
+}
 const ended = (page, timeout = 120000) =>
   page.waitForFunction(() => window.ballmaze && window.ballmaze.ended, { timeout, polling: 100 });
 const drawing = (page) =>
@@ -63,7 +71,7 @@ describe('the page', () => {
     await ended(page);
     assert.equal(await page.evaluate(() => window.ballmaze.exitCode), 0);
     assert.deepEqual(steady(page.lines), want);
-    await context.close();
+    await close(context);
   });
 
   // Where the maze's up points (degrees clockwise from screen up) and its pivot in CSS pixels.
@@ -115,7 +123,7 @@ describe('the page', () => {
       const d = turned(start.angle, end.angle);
       // A 60 degree drag turns the maze by a good part of it, the same way.
       assert.ok(sense * d > 15 && sense * d < 90, `turned ${d.toFixed(1)} degrees for a drag of ${sense * 60}`);
-      await context.close();
+      await close(context);
     });
   }
 
@@ -134,7 +142,7 @@ describe('the page', () => {
     const next = await open(context, '?autoplay=1&seed=1');
     await ended(next);
     assert.match(steady(next.lines)[0], /^level=2 /);
-    await context.close();
+    await close(context);
   });
 
   test('a damaged progress file in the browser is moved aside and play starts afresh', async () => {
@@ -156,7 +164,7 @@ describe('the page', () => {
     assert.equal(await page.evaluate((f) => FS.readFile('/data/' + f, { encoding: 'utf8' }), aside), 'not a database, '.repeat(512));
     // The level reached went with the damaged file.
     assert.notEqual(await page.evaluate(() => Module._ballmaze_stored_level()), 2);
-    await context.close();
+    await close(context);
   });
 
   test('sound starts with the first tap', async () => {
@@ -171,7 +179,7 @@ describe('the page', () => {
     await page.touchscreen.tap(270, 576);
     await frames(page, 5);
     assert.equal(await state(), 'running');
-    await context.close();
+    await close(context);
   });
 
   test('the canvas has the device\'s pixels on a phone screen', async () => {
@@ -181,7 +189,7 @@ describe('the page', () => {
     await frames(page, 2);
     const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height, document.scrollingElement.scrollHeight]);
     assert.deepEqual(size, [720, 1280, 640]);
-    await context.close();
+    await close(context);
   });
 
   // Colours read from the desktop build's pictures of the same screens at these points.
@@ -224,6 +232,6 @@ describe('the page', () => {
     near(wide[0], [0, 0, 0], 'left bar');
     near(wide[1], [0, 0, 0], 'right bar');
     near(wide[2], [159, 195, 247], 'pillarboxed sky');
-    await context.close();
+    await close(context);
   });
 });

@@ -4,9 +4,11 @@ import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+                '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
-export function serveBundle(dir) {
+// port: a free one unless given (a test that stops its server and serves again on the same origin).
+export function serveBundle(dir, port = 0) {
   const server = createServer(async (req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = path.join(dir, name === '/' ? 'index.html' : path.normalize(name).replace(/^([/\\])+/, ''));
@@ -19,5 +21,5 @@ export function serveBundle(dir) {
       res.end();
     }
   });
-  return new Promise((ready) => server.listen(0, '127.0.0.1', () => ready(server)));
+  return new Promise((ready) => server.listen(port, '127.0.0.1', () => ready(server)));
 }
