@@ -19,8 +19,14 @@ struct CameraView {
     float height = 1920.0f;
     float nearPlane = 0.3f;
     float farPlane = 1000.0f;
+    // Pixels along the bottom the picture keeps clear (a host banner there): the whole picture is
+    // scaled evenly about the screen's top centre until its bottom edge ends this high, so what
+    // the full screen showed is all still there, with a little more at the sides.
+    float bottomInset = 0.0f;
 
     float Aspect() const { return height > 0 ? width / height : 1.0f; }
+    // The scale the bottom inset puts on the picture (1 without one).
+    float InsetScale() const;
     // Screen point of a world point; z of the result is the depth along the view direction.
     Vec3 WorldToScreen(const Vec3& world) const;
     // World point at screen (x, y) and depth screen.z along the view direction.

@@ -15,6 +15,7 @@ namespace {
 // A world's screen size and its enabled cameras, in the order they were enabled.
 struct CameraState {
     Vec2 screen{1080.0f, 1920.0f};
+    float bottomInset = 0;
     std::vector<Camera*> enabled;
 };
 const Vec2 kReferenceScreen = CameraState{}.screen;
@@ -37,6 +38,7 @@ CameraView Camera::View() const {
     const Vec2 screen = GetNode() ? ScreenSize(GetWorld()) : kReferenceScreen;
     v.width = screen.x;
     v.height = screen.y;
+    if (GetNode()) v.bottomInset = BottomInset(GetWorld());
     return v;
 }
 
@@ -47,6 +49,15 @@ void Camera::SetScreenSize(World& world, float width, float height) {
 Vec2 Camera::ScreenSize(const World& world) {
     const auto* s = world.Context().Find<CameraState>();
     return s ? s->screen : kReferenceScreen;
+}
+
+void Camera::SetBottomInset(World& world, float pixels) {
+    world.Context().Get<CameraState>().bottomInset = std::max(0.0f, pixels);
+}
+
+float Camera::BottomInset(const World& world) {
+    const auto* s = world.Context().Find<CameraState>();
+    return s ? s->bottomInset : 0.0f;
 }
 
 void Camera::OnEnable() { GetWorld().Context().Get<CameraState>().enabled.push_back(this); }

@@ -34,6 +34,10 @@ public:
     // headless runs keep the 1080 x 1920 reference unless told otherwise.
     static void SetScreenSize(World& world, float width, float height);
     static Vec2 ScreenSize(const World& world);
+    // Pixels along the bottom of the screen that the world's pictures keep clear (a banner's
+    // strip; see CameraView::bottomInset). 0 unless told.
+    static void SetBottomInset(World& world, float pixels);
+    static float BottomInset(const World& world);
     // The active camera with the lowest depth (the game's main camera), or null. Kept in a list
     // of enabled cameras: it is asked several times a frame, and a walk of the tree each time
     // cost an eighth of a headless frame.

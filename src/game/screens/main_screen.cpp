@@ -398,7 +398,79 @@ bool MainScreen::TaglineHasRoom() const {
            allClear(layout->chains, [&](size_t i) { return t.chains[i].box.size.y / 2; });
 }
 
+void MainScreen::PlaceStartHints() {
+    if (!PlayHint) return;
+    auto* hintRect = PlayHint->GetNode()->GetComponent<engine::RectTransform>();
+    auto* tagRect = Tagline ? Tagline->GetNode()->GetComponent<engine::RectTransform>() : nullptr;
+    engine::Canvas* canvas = GetNode()->GetComponentInParent<engine::Canvas>();
+    LevelManager* lm = LevelManager::instance();
+    Level* lv = lm ? lm->CurrentLevel : nullptr;
+    auto* layout = lv ? lv->GetNode()->GetComponent<LevelLayout>() : nullptr;
+    engine::Camera* cam = engine::Camera::Main(GetWorld());
+    if (!hintRect || !canvas || canvas->ScaleFactor() <= 0) return;
+    const bool onBucket = layout && layout->bucket && layout->source && cam && !lm->isBossLevel;
+
+    HintKey key{lv,
+                onBucket ? layout->bucket->Position() : engine::Vec3{0, 0, 0},
+                cam ? cam->GetNode()->Position() : engine::Vec3{0, 0, 0},
+                cam ? cam->fieldOfView : 0,
+                engine::Camera::ScreenSize(GetWorld()),
+                engine::Camera::BottomInset(GetWorld()),
+                PlayHint->GetText(),
+                Tagline ? Tagline->GetText() : ""};
+    if (key == hintKey_) return;
+    hintKey_ = key;
+
+    PlayHint->SetFontSize(kHintFont);
+    hintRect->SetAnchoredPosition(kHintHome);
+    if (tagRect) tagRect->SetAnchoredPosition(kTaglineOverHint);
+    if (!onBucket) return;
+
+    // The bucket on screen, in pixels: its walls and floor are 0.8 deep, so take the nearer of the
+    // front and back edges on each side.
+    const engine::CameraView view = cam->View();
+    const BucketTemplate& b = layout->source->bucket;
+    const float hw = b.size.x * 0.5f, h = b.size.y, wall = b.wall;
+    auto at = [&](float x, float y, float z) { return view.WorldToScreen(layout->bucket->TransformPoint({x, y, z})); };
+    float innerLeft = -1e9f, innerRight = 1e9f, rimTop = -1e9f, floorTop = -1e9f;
+    for (float z : {-0.4f, 0.4f}) {
+        innerLeft = std::max(innerLeft, at(-hw + wall, h, z).x);
+        innerRight = std::min(innerRight, at(hw - wall, h, z).x);
+        rimTop = std::max(rimTop, at(-hw, h, z).y);
+        floorTop = std::max(floorTop, at(0, wall, z).y);
+    }
+    const float scale = canvas->ScaleFactor();
+    auto ink = [&](engine::Text* t) {
+        return (t->PreferredSize(scale) + engine::Vec2(2, 2) * static_cast<float>(t->OutlineWidth())) * scale;
+    };
+    // Narrow bucket: smaller type, so the hint keeps a gap to both rims.
+    const float pad = 10 * scale;
+    engine::Vec2 hintInk = ink(PlayHint);
+    const float room = innerRight - innerLeft - 2 * pad;
+    if (hintInk.x > room && hintInk.x > 0) {
+        PlayHint->SetFontSize(std::max(kHintMinFont, std::floor(kHintFont * room / hintInk.x)));
+        hintInk = ink(PlayHint);
+    }
+    // In the opening, above the floor; where the opening is lower than the type, on the floor.
+    float centreY = 0.5f * (floorTop + rimTop);
+    if (rimTop - floorTop < hintInk.y + 2 * pad) centreY = floorTop + pad + hintInk.y * 0.5f;
+    const float centreX = 0.5f * (innerLeft + innerRight);
+    // Screen pixels to the hint's anchored position (its anchor is a point of its parent).
+    auto* parentRect = PlayHint->GetNode()->Parent()->GetComponent<engine::RectTransform>();
+    if (!parentRect) return;
+    const engine::UiRect pr = parentRect->ScreenRect();
+    const engine::Vec2 anchor = pr.min + pr.size * hintRect->AnchorMin();
+    const engine::Vec2 hintPos = (engine::Vec2(centreX, centreY) - anchor) / scale;
+    hintRect->SetAnchoredPosition(hintPos);
+    if (!tagRect) return;
+    // The tagline stands on the rim, or on the hint where the hint stands taller.
+    const float tagInk = ink(Tagline).y;
+    const float base = std::max(rimTop, centreY + hintInk.y * 0.5f) + pad;
+    tagRect->SetAnchoredPosition({0, (base + tagInk * 0.5f - centreY) / scale});
+}
+
 void MainScreen::Update(float) {
+    PlaceStartHints();
     if (Tagline) Tagline->GetNode()->SetActive(TaglineHasRoom());
     // A language switch in the settings over this screen: the goal line follows like bound labels.
     if (BossGoal && !bossGoalText_.empty() &&
