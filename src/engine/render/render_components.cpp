@@ -15,7 +15,7 @@ namespace {
 // A world's screen size and its enabled cameras, in the order they were enabled.
 struct CameraState {
     Vec2 screen{1080.0f, 1920.0f};
-    float bottomInset = 0;
+    float bottomInset = 0, insetPivot = 0;
     std::vector<Camera*> enabled;
 };
 const Vec2 kReferenceScreen = CameraState{}.screen;
@@ -38,7 +38,10 @@ CameraView Camera::View() const {
     const Vec2 screen = GetNode() ? ScreenSize(GetWorld()) : kReferenceScreen;
     v.width = screen.x;
     v.height = screen.y;
-    if (GetNode()) v.bottomInset = BottomInset(GetWorld());
+    if (GetNode()) {
+        v.bottomInset = BottomInset(GetWorld());
+        v.insetPivot = BottomInsetPivot(GetWorld());
+    }
     return v;
 }
 
@@ -51,8 +54,15 @@ Vec2 Camera::ScreenSize(const World& world) {
     return s ? s->screen : kReferenceScreen;
 }
 
-void Camera::SetBottomInset(World& world, float pixels) {
-    world.Context().Get<CameraState>().bottomInset = std::max(0.0f, pixels);
+void Camera::SetBottomInset(World& world, float pixels, float pivotRow) {
+    auto& s = world.Context().Get<CameraState>();
+    s.bottomInset = std::max(0.0f, pixels);
+    s.insetPivot = std::max(0.0f, pivotRow);
+}
+
+float Camera::BottomInsetPivot(const World& world) {
+    const auto* s = world.Context().Find<CameraState>();
+    return s ? s->insetPivot : 0.0f;
 }
 
 float Camera::BottomInset(const World& world) {

@@ -35,9 +35,11 @@ public:
     static void SetScreenSize(World& world, float width, float height);
     static Vec2 ScreenSize(const World& world);
     // Pixels along the bottom of the screen that the world's pictures keep clear (a banner's
-    // strip; see CameraView::bottomInset). 0 unless told.
-    static void SetBottomInset(World& world, float pixels);
+    // strip), and the screen row (pixels from the bottom) that stays in place while the picture
+    // shrinks to make room; see CameraView::bottomInset. No inset unless told.
+    static void SetBottomInset(World& world, float pixels, float pivotRow = 0);
     static float BottomInset(const World& world);
+    static float BottomInsetPivot(const World& world);
     // The active camera with the lowest depth (the game's main camera), or null. Kept in a list
     // of enabled cameras: it is asked several times a frame, and a walk of the tree each time
     // cost an eighth of a headless frame.

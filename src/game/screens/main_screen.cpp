@@ -30,6 +30,7 @@
 #include "game/screens/screen_style.h"
 #include "game/screens/settings_screens.h"
 #include "game/screens/shop_screen.h"
+#include "game/ui/background_controller.h"
 #include "game/ui/change_front_manger.h"
 #include "game/ui/ui_effector.h"
 #include "game/ui/ui_utils.h"
@@ -369,7 +370,7 @@ bool MainScreen::TaglineHasRoom() const {
     engine::Camera* cam = engine::Camera::Main(const_cast<MainScreen*>(this)->GetWorld());
     if (!layout || !layout->source || !rt || !cam) return true;
     const engine::UiRect r = rt->ScreenRect();
-    const float bottom = r.min.y, top = r.min.y + r.size.y;
+    const float bottom = taglinePlaced_ ? taglineBottom_ : r.min.y, top = taglinePlaced_ ? taglineTop_ : r.min.y + r.size.y;
     auto clear = [&](engine::Node* piece, float halfHeight) {
         float lo = 1e9f, hi = -1e9f;
         auto take = [&](const engine::Vec3& p) {
@@ -416,14 +417,20 @@ void MainScreen::PlaceStartHints() {
                 cam ? cam->fieldOfView : 0,
                 engine::Camera::ScreenSize(GetWorld()),
                 engine::Camera::BottomInset(GetWorld()),
+                BackgroundController::BottomInset(),
                 PlayHint->GetText(),
                 Tagline ? Tagline->GetText() : ""};
     if (key == hintKey_) return;
     hintKey_ = key;
 
+    taglinePlaced_ = false;
     PlayHint->SetFontSize(kHintFont);
-    hintRect->SetAnchoredPosition(kHintHome);
+    const engine::Vec2 lift{0, BackgroundController::BottomInset()};
+    hintRect->SetAnchoredPosition(kHintHome + lift);
     if (tagRect) tagRect->SetAnchoredPosition(kTaglineOverHint);
+    if (BossGoal)
+        if (auto* goalRect = BossGoal->GetNode()->GetComponent<engine::RectTransform>())
+            goalRect->SetAnchoredPosition(kBossGoalHome + lift);
     if (!onBucket) return;
 
     // The bucket on screen, in pixels: its walls and floor are 0.8 deep, so take the nearer of the
@@ -467,6 +474,11 @@ void MainScreen::PlaceStartHints() {
     const float tagInk = ink(Tagline).y;
     const float base = std::max(rimTop, centreY + hintInk.y * 0.5f) + pad;
     tagRect->SetAnchoredPosition({0, (base + tagInk * 0.5f - centreY) / scale});
+    // The rows its rectangle or its ink (whichever is taller) will cover once laid out.
+    const float tagRows = std::max(tagInk, tagRect->SizeDelta().y * scale);
+    taglineBottom_ = base + tagInk * 0.5f - tagRows * 0.5f;
+    taglineTop_ = taglineBottom_ + tagRows;
+    taglinePlaced_ = true;
 }
 
 void MainScreen::Update(float) {

@@ -96,13 +96,15 @@ public:
     bool TaglineHasRoom() const;
     // Puts the start hint in the opening of the level's bucket as it shows on screen now (smaller
     // type where the bucket is narrow) and the tagline right above the bucket's rim; on a boss
-    // level, or with no bucket, both keep their places in the layout.
+    // level, or with no bucket, both keep their places in the layout (with the goal line under
+    // them), lifted above a banner's strip.
     void PlaceStartHints();
 
     static constexpr float kHintFont = 64;
     static constexpr float kHintMinFont = 36;
     static inline const engine::Vec2 kHintHome{0, -640};
     static inline const engine::Vec2 kTaglineOverHint{0, 140};
+    static inline const engine::Vec2 kBossGoalHome{0, -740};
 
 private:
     void ShowBossGoal();
@@ -124,9 +126,13 @@ private:
         engine::Vec3 bucket{0, 0, 0}, camera{0, 0, 0};
         float fov = 0;
         engine::Vec2 screen{0, 0};
-        float inset = 0;
+        float inset = 0, uiInset = 0;
         std::string hint, tagline;
         bool operator==(const HintKey&) const = default;
     };
     HintKey hintKey_;
+    // Where PlaceStartHints put the tagline (screen rows, y up), so that the room check does not
+    // wait for a layout pass (a hidden tagline is not laid out).
+    bool taglinePlaced_ = false;
+    float taglineBottom_ = 0, taglineTop_ = 0;
 };

@@ -170,7 +170,7 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     ms->Tagline = tagline;
     // A boss level's bucket lies far below the first screen: under the hint, where a regular level
     // shows its bucket, the goal says how far down it is (the text is written when the screen opens).
-    engine::Text* goal = style::Label(w, "BossGoal", root, "", style::kBodySize + 4, {0, -740}, {900, 70});
+    engine::Text* goal = style::Label(w, "BossGoal", root, "", style::kBodySize + 4, MainScreen::kBossGoalHome, {900, 70});
     goal->SetOutline(style::kInk, 5);
     goal->SetRaycastTarget(false);
     goal->GetNode()->SetActive(false);

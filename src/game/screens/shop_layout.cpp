@@ -140,17 +140,17 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
             constexpr int kPx = 200;
             LazyPicture(w, "Ball", tile, {0, 45}, kBallPictureSize, kPx, kPx,
                         [colors = SkinColors(skin), style = index % 3] { return BallPicture(colors, style, kPx); });
-            // A skin the string table does not know yet shows its catalogue name.
+            engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
+            shade->SetCornerRadius(44);
+            style::Deco(w, "Lock", shade->GetNode(), UiShape::Lock, style::kWhite, {0, 40}, {120, 150});
+            item->LockImg = shade->GetNode();
+            // The name above the lock's shade: under it a locked name was too dim to read. A skin
+            // the string table does not know yet shows its catalogue name.
             const std::string nameKey = "skin." + name;
             if (lang::Table(Language::Zh).count(nameKey))
                 style::TrLabel(w, "Name", tile, nameKey, style::kSmallSize, {0, -150}, {270, 60});
             else
                 style::Label(w, "Name", tile, name, style::kSmallSize, {0, -150}, {270, 60});
-
-            engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
-            shade->SetCornerRadius(44);
-            style::Deco(w, "Lock", shade->GetNode(), UiShape::Lock, style::kWhite, {0, 40}, {120, 150});
-            item->LockImg = shade->GetNode();
             (p == 0 ? shop->Page1 : shop->Page2).push_back(item);
         }
     }

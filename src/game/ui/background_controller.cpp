@@ -30,7 +30,7 @@ void BackgroundController::SetBannerShown(bool shown) {
 void BackgroundController::ApplyInset() {
     const engine::Vec2 screen = engine::Camera::ScreenSize(GetWorld());
     const float scale = std::min(screen.x / engine::Canvas::kReferenceWidth, screen.y / engine::Canvas::kReferenceHeight);
-    engine::Camera::SetBottomInset(GetWorld(), BottomInset() * scale);
+    engine::Camera::SetBottomInset(GetWorld(), BottomInset() * scale, screen.y - kTopBand * scale);
 }
 
 void BackgroundController::Update(float) { ApplyInset(); }
