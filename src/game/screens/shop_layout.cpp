@@ -104,6 +104,9 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     backdrop->GetNode()->GetComponent<engine::RectTransform>()->Stretch();
     engine::Image* card = style::Deco(w, "Card", root, UiShape::RoundedRect, style::kPanel, {0, 10}, {1030, 1800});
     card->SetCornerRadius(64);
+    // Full height on a taller screen too (a 19.5:9 phone), 60 units in from the top and bottom
+    // edges: a card of the reference's height left the main screen showing above and below it.
+    card->GetNode()->GetComponent<engine::RectTransform>()->Set({0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {1030, -120});
 
     style::TrLabel(w, "Title", root, "shop.title", style::kHeadingSize, {0, 800}, {700, 130}, style::kGold);
     dialog::CloseCross(w, "CloseBtn", root, {425, 800})->AddListener([shop] { shop->Close(); });
