@@ -122,9 +122,10 @@ void CheckLabels(ScreensRun& run, const std::string& where, int& checked) {
             worst = std::min(worst, c);
         }
         if (shaded) {
-            if (carded)
+            if (carded) {
                 EXPECT_LT(through, 1.02) << where << ": " << t->GetNode()->Name() << " \"" << t->GetText()
-                                        << "\" reads through the dialog over it";
+                                         << "\" reads through the dialog over it";
+            }
             continue;
         }
         const double need = t->FontSize() >= kLargeType ? 3.0 : 4.5;

@@ -15,7 +15,9 @@ namespace {
 // A world's screen size and its enabled cameras, in the order they were enabled.
 struct CameraState {
     Vec2 screen{1080.0f, 1920.0f};
-    float bottomInset = 0, insetPivot = 0;
+    float insetStrip = 0, insetTopBand = 0;
+    Vec2 insetReference{1080.0f, 1920.0f};
+    float InsetScale() const { return std::min(screen.x / insetReference.x, screen.y / insetReference.y); }
     std::vector<Camera*> enabled;
 };
 const Vec2 kReferenceScreen = CameraState{}.screen;
@@ -54,20 +56,21 @@ Vec2 Camera::ScreenSize(const World& world) {
     return s ? s->screen : kReferenceScreen;
 }
 
-void Camera::SetBottomInset(World& world, float pixels, float pivotRow) {
+void Camera::SetBottomInset(World& world, float strip, float keptTopBand, Vec2 reference) {
     auto& s = world.Context().Get<CameraState>();
-    s.bottomInset = std::max(0.0f, pixels);
-    s.insetPivot = std::max(0.0f, pivotRow);
-}
-
-float Camera::BottomInsetPivot(const World& world) {
-    const auto* s = world.Context().Find<CameraState>();
-    return s ? s->insetPivot : 0.0f;
+    s.insetStrip = std::max(0.0f, strip);
+    s.insetTopBand = std::max(0.0f, keptTopBand);
+    if (reference.x > 0 && reference.y > 0) s.insetReference = reference;
 }
 
 float Camera::BottomInset(const World& world) {
     const auto* s = world.Context().Find<CameraState>();
-    return s ? s->bottomInset : 0.0f;
+    return s ? s->insetStrip * s->InsetScale() : 0.0f;
+}
+
+float Camera::BottomInsetPivot(const World& world) {
+    const auto* s = world.Context().Find<CameraState>();
+    return s ? s->screen.y - s->insetTopBand * s->InsetScale() : 0.0f;
 }
 
 void Camera::OnEnable() { GetWorld().Context().Get<CameraState>().enabled.push_back(this); }

@@ -28,12 +28,9 @@ void BackgroundController::SetBannerShown(bool shown) {
 }
 
 void BackgroundController::ApplyInset() {
-    const engine::Vec2 screen = engine::Camera::ScreenSize(GetWorld());
-    const float scale = std::min(screen.x / engine::Canvas::kReferenceWidth, screen.y / engine::Canvas::kReferenceHeight);
-    engine::Camera::SetBottomInset(GetWorld(), BottomInset() * scale, screen.y - kTopBand * scale);
+    engine::Camera::SetBottomInset(GetWorld(), BottomInset(), kTopBand,
+                                   {engine::Canvas::kReferenceWidth, engine::Canvas::kReferenceHeight});
 }
-
-void BackgroundController::Update(float) { ApplyInset(); }
 
 void BackgroundController::Awake() {
     if (Instance && Instance != this) {
@@ -65,7 +62,7 @@ void BackgroundController::OnDestroy() {
     if (Instance == this) {
         Instance = nullptr;
         bannerShown_ = false;  // the banner belonged to the run that is ending
-        engine::Camera::SetBottomInset(GetWorld(), 0);
+        engine::Camera::SetBottomInset(GetWorld(), 0, 0, {engine::Canvas::kReferenceWidth, engine::Canvas::kReferenceHeight});
     }
 }
 

@@ -32,10 +32,9 @@ public:
     void ShowBannersBackground(int adHeight);
     void Setup();
     void Awake() override;
-    void Update(float dt) override;
     void OnDestroy() override;
-    // Tells the world's cameras the strip's height in pixels at the current screen size, so the
-    // level's picture (bucket, stand, counter) ends above a banner. Every frame and at once on a
+    // Tells the world's cameras the strip (in layout units, scaled with the screen like the
+    // canvas), so the level's picture (bucket, stand, counter) ends above a banner. At once on a
     // change, so the level built in the frame the banner comes up already sees it.
     void ApplyInset();
 
