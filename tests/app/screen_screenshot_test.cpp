@@ -24,34 +24,38 @@ bool Red(const Rgb& p) { return p.r > 200 && p.g < 130 && p.b < 140; }
 bool Green(const Rgb& p) { return p.g > 170 && p.r < 130 && p.b < 130; }
 bool Blue(const Rgb& p) { return p.b > 200 && p.r < 120 && p.g > 110 && p.g < 190; }
 bool Orange(const Rgb& p) { return p.r > 220 && p.g > 120 && p.g < 200 && p.b < 90; }
+bool White(const Rgb& p) { return p.r > 225 && p.g > 225 && p.b > 225; }
 bool DarkViolet(const Rgb& p) { return p.r < 90 && p.g < 75 && p.b > 50 && p.b < 150 && p.b > p.g; }
 
 struct Probe {
     const char* what;
     int x0, y0, x1, y1;  // a box in the 540 x 960 picture, y from the top
     Colour colour;
-    int atLeast;  // pixels of that colour in the box
+    int atLeast;      // pixels of that colour in the box
+    int atMost = -1;  // and no more than this many (-1: any number)
 };
 
 struct ScreenCase {
     const char* screen;
     std::vector<Probe> probes;
+    const char* platform = "other";  // "android": with the simulated host's banner
 };
 
-void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.screen; }
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.screen << " (" << c.platform << ")"; }
 
 class ScreenShot : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenShot, ShowsItsSignatureParts) {
     const ScreenCase& c = GetParam();
-    std::string dir = std::string(BALLMAZE_TEST_TMP) + "/screen-shot-" + c.screen;
+    std::string dir = std::string(BALLMAZE_TEST_TMP) + "/screen-shot-" + c.screen + "-" + c.platform;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string png = dir + "/" + c.screen + ".png";
     // The software GL driver keeps a few bytes of compiled shader code until exit, which the leak
     // checker cannot attribute; our own code is leak-checked by the in-process tests.
     std::string cmd = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 " + std::string(BALLMAZE_BIN) +
-                      " --screenshot " + png + " --screen " + c.screen + " --window 540x960 --data-dir " + dir +
+                      " --screenshot " + png + " --screen " + c.screen + " --platform " + c.platform +
+                      " --window 540x960 --data-dir " + dir +
                       " > " + dir + "/log.txt 2>&1";
     int rc = std::system(cmd.c_str());
     if (rc != 0 && !std::filesystem::exists(png)) SKIP_WITHOUT_GL() << "no GL context here (see " << dir << "/log.txt)";
@@ -71,6 +75,7 @@ TEST_P(ScreenShot, ShowsItsSignatureParts) {
                 n += p.colour(Rgb{q[0], q[1], q[2]});
             }
         EXPECT_GE(n, p.atLeast) << c.screen << ": " << p.what << " (" << png << ")";
+        if (p.atMost >= 0) EXPECT_LE(n, p.atMost) << c.screen << ": " << p.what << " (" << png << ")";
     }
     SDL_FreeSurface(img);
 }
@@ -84,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"gold title", 130, 55, 410, 130, Gold, 1500},
                     {"blue shop button", 15, 445, 100, 535, Blue, 2500},
                     {"dark settings button", 20, 20, 90, 90, DarkViolet, 1500}}},
+        // With the banner (its strip from row 875 down) the level's picture ends above it: the
+        // bucket's white floor stands clear of the strip, the stand's violet under it.
+        ScreenCase{"main",
+                   {{"white bucket floor above the banner", 150, 760, 390, 820, White, 5000},
+                    {"no bucket floor just over the banner", 150, 850, 390, 872, White, 0, 200}},
+                   "android"},
         ScreenCase{"play",
                    {{"red restart button", 440, 35, 510, 105, Red, 1500},
                     {"dark ball counter", 25, 42, 145, 98, DarkViolet, 2500}}},

@@ -93,6 +93,36 @@ TEST(CameraMath, WorldScreenRoundTripAndCentre) {
     ExpectVec(back, p, 1e-3f);
 }
 
+// A bottom inset shrinks the picture about its pivot row: that row stays, the old bottom edge
+// lands on the inset, the matrix the renderer uses agrees with the screen maths, and screen
+// points map back to the same world points.
+TEST(CameraMath, ABottomInsetShrinksThePictureAboutItsRowAndEverythingAgrees) {
+    CameraView cam;
+    cam.position = {0, 0, -14};
+    cam.fovY = 50;
+    cam.width = 540;
+    cam.height = 960;
+    const float top = 14 * std::tan(25 * kDeg2Rad);
+    const Vec3 rowPoint = cam.ScreenToWorld({270, 830, 14}), bottomPoint{0, -top, 0}, side{2, -1, 0};
+    cam.bottomInset = 85;
+    cam.insetPivot = 830;
+    EXPECT_NEAR(cam.WorldToScreen(rowPoint).y, 830, 1e-2);
+    EXPECT_NEAR(cam.WorldToScreen(bottomPoint).y, 85, 1e-2);
+    EXPECT_NEAR(cam.WorldToScreen({0, 0, 0}).x, 270, 1e-3);
+    const Mat4 clip = cam.ProjectionMatrix() * cam.ViewMatrix();
+    for (const Vec3& p : {rowPoint, bottomPoint, side}) {
+        const Vec4 c = clip * Vec4(p, 1);
+        const Vec3 s = cam.WorldToScreen(p);
+        EXPECT_NEAR((c.x / c.w + 1) * 0.5f * cam.width, s.x, 1e-2);
+        EXPECT_NEAR((c.y / c.w + 1) * 0.5f * cam.height, s.y, 1e-2);
+        ExpectVec(cam.ScreenToWorld(s), p, 1e-3f);
+    }
+    // No pivot row: the top edge stays.
+    cam.insetPivot = 0;
+    EXPECT_NEAR(cam.WorldToScreen({0, top, 0}).y, 960, 1e-2);
+    EXPECT_NEAR(cam.WorldToScreen(bottomPoint).y, 85, 1e-2);
+}
+
 TEST(SharedRandom, SameSeedSameSequenceEverywhere) {
     Random a(42), b(42), c(43);
     bool differs = false;

@@ -77,11 +77,13 @@ TEST(Themes, MaterialsByValueFallBackToTheFirstEntryOfTheActiveSet) {
             return engine::MaterialPtr();
         };
         ASSERT_TRUE(entry(list, 2) && entry(list, -1));
-        ASSERT_FALSE(entry(list, 7)) << "7 must have no entry for the fallback case";
+        // Data without an entry for a value (the shipped table runs to 20).
+        constexpr int kNoEntry = 999;
+        ASSERT_FALSE(entry(list, kNoEntry)) << kNoEntry << " must have no entry for the fallback case";
         ASSERT_NE(list.front().material, entry(list, 2));
         EXPECT_EQ(w.mm->GetMultiplicatorMaterial(2), entry(list, 2)) << quorvex;
         EXPECT_EQ(w.mm->GetMultiplicatorMaterial(-1), entry(list, -1)) << quorvex;
-        EXPECT_EQ(w.mm->GetMultiplicatorMaterial(7), list.front().material) << quorvex;
+        EXPECT_EQ(w.mm->GetMultiplicatorMaterial(kNoEntry), list.front().material) << quorvex;
         EXPECT_NE(w.mm->GetMultiplicatorMaterial(2), entry(other, 2)) << quorvex;
     }
 }

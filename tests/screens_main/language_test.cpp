@@ -1,5 +1,5 @@
-// The interface languages: the tables agree, every label fits its box in both languages at both
-// window sizes, the settings switch stores and restores the choice, --lang wins for one run.
+// The interface languages: the tables agree, every label fits its box in both languages at every
+// screen shape, the settings switch stores and restores the choice, --lang wins for one run.
 #include "screens_fixture.h"
 
 #include <set>
@@ -45,7 +45,7 @@ TEST(Language, BothTablesHoldTheSameKeysAndPlaceholdersAndTheFontCoversThem) {
     EXPECT_EQ(lang::Text(Language::En, "no.such.key"), "no.such.key");
 }
 
-// Every label of every screen, and of the simulated host's pages, in both languages at both sizes:
+// Every label of every screen, and of the simulated host's pages, in both languages at every shape:
 // the rasterised text must lie inside the label's rectangle.
 struct FitCase {
     Language language;
@@ -57,7 +57,8 @@ class LabelsFit : public ::testing::TestWithParam<FitCase> {};
 TEST_P(LabelsFit, EveryLabelOfEveryScreenFitsItsRectangle) {
     const FitCase c = GetParam();
     engine::TextRaster::SetFontPath(BALLMAZE_FONT_PATH);
-    ScreensRun run(FlowTempDir(std::string("fit-") + lang::Code(c.language) + "-" + std::to_string(c.width)) +
+    ScreensRun run(FlowTempDir(std::string("fit-") + lang::Code(c.language) + "-" + std::to_string(c.width) + "x" +
+                               std::to_string(c.height)) +
                        "/progress.db",
                    c.language, true);
     GameManager& gm = run.gm();
@@ -110,12 +111,17 @@ TEST_P(LabelsFit, EveryLabelOfEveryScreenFitsItsRectangle) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), Tr("host.privacy.body")), seen.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, LabelsFit,
-                         ::testing::Values(FitCase{Language::Zh, 540, 960}, FitCase{Language::Zh, 1080, 1920},
-                                           FitCase{Language::En, 540, 960}, FitCase{Language::En, 1080, 1920}),
+std::vector<FitCase> EveryLanguageAtEveryShape() {
+    std::vector<FitCase> out;
+    for (Language l : {Language::Zh, Language::En})
+        for (const ScreenShape& s : ScreenShapes()) out.push_back({l, s.width, s.height});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LabelsFit, ::testing::ValuesIn(EveryLanguageAtEveryShape()),
                          [](const auto& info) {
                              return std::string(lang::Code(info.param.language)) + "_" +
-                                    std::to_string(info.param.width);
+                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
 TEST(Language, TheSettingsSwitchRelabelsAtOnceStoresTheChoiceAndARestartKeepsIt) {

@@ -5,12 +5,16 @@
 #include <functional>
 #include <set>
 
+#include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
+#include "game/balls/counter_bg.h"
+#include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
 #include "game/level/level_manager.h"
 #include "game/level/level_template.h"
 
+#include "game/ui/background_controller.h"
 #include "game/ui/ui_utils.h"
 #include "storage/storage_test_support.h"
 
@@ -363,7 +367,31 @@ struct Framed {
     float mazeTop = 0;
     std::vector<Rows> pieces;  // each bar, gate and chain with its label (a chain's counter plate)
     float bucketRim = 0, bucketFloor = 0;
+    // Screen boxes (pixels, y up) of the bucket's walls and floor, front and back faces together,
+    // and of the counter's plate showing a long count; the stand picture's lowest screen row.
+    std::vector<engine::UiRect> bucketParts;
+    engine::UiRect counter;
+    bool hasStand = false;
+    float standBottom = 0;
 };
+
+engine::UiRect Union(const engine::UiRect& a, const engine::UiRect& b) {
+    const engine::Vec2 lo = glm::min(a.min, b.min), hi = glm::max(a.Max(), b.Max());
+    return {lo, hi - lo};
+}
+engine::UiRect BoxOnScreen(const engine::CameraView& view, engine::Node* n, engine::Vec2 lo, engine::Vec2 hi, float depth) {
+    engine::UiRect r{{1e9f, 1e9f}, {0, 0}};
+    bool first = true;
+    for (float x : {lo.x, hi.x})
+        for (float y : {lo.y, hi.y})
+            for (float z : {-depth, depth}) {
+                const engine::Vec3 p = view.WorldToScreen(n->TransformPoint({x, y, z}));
+                const engine::UiRect one{{p.x, p.y}, {0, 0}};
+                r = first ? one : Union(r, one);
+                first = false;
+            }
+    return r;
+}
 
 // Puts every shipped template in turn on the main screen, as the level sheet does, and hands
 // each one's picture to `look`; afterwards the player's lists are back.
@@ -412,10 +440,40 @@ int EachShippedTemplateOnTheMainScreen(ScreensRun& run, const std::function<void
             for (size_t i = 0; i < layout->chains.size(); ++i) reach(layout->chains[i], t->chains[i].box.size.y / 2);
             f.bucketFloor = screenY(layout->bucket->Position());
             f.bucketRim = screenY(layout->bucket->TransformPoint({0, t->bucket.size.y, 0}));
+            const engine::CameraView view = cam->View();
+            const BucketTemplate& b = t->bucket;
+            const float hw = b.size.x / 2;
+            f.bucketParts = {BoxOnScreen(view, layout->bucket, {-hw, 0}, {-hw + b.wall, b.size.y}, 0.4f),
+                             BoxOnScreen(view, layout->bucket, {hw - b.wall, 0}, {hw, b.size.y}, 0.4f),
+                             BoxOnScreen(view, layout->bucket, {-hw, 0}, {hw, b.wall}, 0.4f)};
+            if (layout->standRenderer && layout->standRenderer->GetMesh()) {
+                engine::Vec3 lo, hi;
+                layout->standRenderer->GetMesh()->BoundsOf(lo, hi);
+                f.hasStand = true;
+                f.standBottom = BoxOnScreen(view, layout->standRenderer->GetNode(), {lo.x, lo.y}, {hi.x, hi.y}, hi.z).min.y;
+            }
+            // The longest count a level shows: more balls than the target fill the bucket.
+            Level* lv = run.level();
+            const std::string longest = Level::CounterText(std::max(99, 3 * t->CompleteAmount), t->CompleteAmount);
+            lv->Counter->SetText(longest);
+            lv->counterBG->SetScaleX(Level::CounterPlateScale(longest));
+            lv->KeepCounterOnScreen();
+            if (auto* sprite = lv->counterBG->Body->GetComponent<engine::SpriteRenderer>())
+                f.counter = BoxOnScreen(view, lv->counterBG->Body, -sprite->size / 2.0f, sprite->size / 2.0f, 0);
             look(f);
         }
     lm->UseLibrary(lib);
     return static_cast<int>(done.size());
+}
+
+// The box a centred label's glyphs and outline cover, in screen pixels (y up).
+engine::UiRect Inked(engine::Text* t, float scale) {
+    engine::UiRect r = t->GetNode()->GetComponent<engine::RectTransform>()->ScreenRect();
+    const engine::Vec2 size = (t->PreferredSize(scale) + engine::Vec2(2, 2) * t->OutlineWidth()) * scale;
+    return {r.min + (r.size - size) / 2.0f, size};
+}
+bool Apart(const engine::UiRect& a, const engine::UiRect& b) {
+    return a.Max().x <= b.min.x || b.Max().x <= a.min.x || a.Max().y <= b.min.y || b.Max().y <= a.min.y;
 }
 
 // The rows of screen pixels (y up) a centred label's glyphs and outline cover.
@@ -426,9 +484,13 @@ Rows InkRows(engine::Text* t, float scale) {
 }
 } // namespace
 
-TEST(MainScreen, TheTitleStaysAboveEveryMazeAndTheHintsClearOfThePiecesAndTheBucketsRim) {
-    ScreensRun run("title-over-maze", false);
-    run.Seconds(1.5);
+// Every screen shape the game runs on, with and without a banner.
+class MainScreenFit : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheBucketAndItAllOnScreen) {
+    const ShapeCase c = GetParam();
+    ScreensRun run("title-over-maze-" + ShapeCaseName(c), c.banner);
+    run.UseScreen(c.shape.width, c.shape.height);
     MainScreen& ms = run.main();
     engine::Canvas* canvas = ms.GetNode()->GetComponentInParent<engine::Canvas>();
     ASSERT_NE(canvas, nullptr);
@@ -438,7 +500,10 @@ TEST(MainScreen, TheTitleStaysAboveEveryMazeAndTheHintsClearOfThePiecesAndTheBuc
     engine::Text* hint = run.Find(&ms, "PlayHint")->GetComponent<engine::Text>();
     ASSERT_NE(ms.BossGoal, nullptr);
     ASSERT_GT(title->PreferredSize(scale).y, 0) << "no font to measure with";
-    const float screenH = engine::Camera::ScreenSize(run.world).y;
+    const float screenH = engine::Camera::ScreenSize(run.world).y, screenW = engine::Camera::ScreenSize(run.world).x;
+    // The banner's strip, as the screens draw it.
+    const float bottom = BackgroundController::BottomInset() * scale;
+    EXPECT_EQ(bottom > 0, c.banner);
     auto apart = [](const Rows& a, const Rows& b) { return a.top < b.bottom || b.top < a.bottom; };
     int shown = EachShippedTemplateOnTheMainScreen(run, [&](const Framed& f) {
         EXPECT_LT(f.mazeTop, InkRows(title, scale).bottom) << f.name << ": the maze's top reaches into the title";
@@ -462,6 +527,32 @@ TEST(MainScreen, TheTitleStaysAboveEveryMazeAndTheHintsClearOfThePiecesAndTheBuc
         }
         if (!f.boss && taglineShown)
             EXPECT_GT(InkRows(tagline, scale).bottom, f.bucketRim) << f.name << ": the tagline runs into the bucket";
+
+        // The bucket, its stand and its counter whole on screen and above the banner's strip;
+        // the stand's picture goes down to the strip (no sky under the bucket).
+        const engine::UiRect screen{{0, bottom}, {screenW, screenH - bottom}};
+        auto inside = [&](const engine::UiRect& r) {
+            return r.min.x >= screen.min.x - 0.5f && r.Max().x <= screen.Max().x + 0.5f && r.min.y >= screen.min.y - 0.5f &&
+                   r.Max().y <= screen.Max().y + 0.5f;
+        };
+        if (!f.boss) {
+            for (const engine::UiRect& part : f.bucketParts)
+                EXPECT_TRUE(inside(part)) << f.name << ": the bucket is cut or under the banner (bottom at "
+                                          << part.min.y << ", strip to " << bottom << ")";
+            EXPECT_TRUE(inside(f.counter)) << f.name << ": the counter is cut (x " << f.counter.min.x << " to "
+                                           << f.counter.Max().x << " of " << screenW << ", bottom " << f.counter.min.y << ")";
+            if (f.hasStand) EXPECT_LE(f.standBottom, bottom) << f.name << ": sky under the stand";
+            // Both lines clear of the bucket's walls (a narrow bucket gets smaller type).
+            for (const auto& [what, text] : {std::pair<const char*, engine::Text*>{"start hint", hint}, {"tagline", tagline}}) {
+                if (!text->GetNode()->ActiveInTree()) continue;
+                const engine::UiRect ink = Inked(text, scale);
+                for (size_t i = 0; i < 2; ++i)
+                    EXPECT_TRUE(Apart(ink, f.bucketParts[i])) << f.name << ": the " << what << " touches a rim of the bucket";
+            }
+        }
     });
     EXPECT_EQ(shown, static_cast<int>(LevelLibrary::Get().All().size())) << "a template is in no list";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MainScreenFit, ::testing::ValuesIn(ShapeCases()),
+                         [](const auto& info) { return ShapeCaseName(info.param); });

@@ -12,8 +12,10 @@
 
 #include "engine/core/log.h"
 #include "engine/input/finger.h"
+#include "engine/render/render_components.h"
 #include "engine/ui/ui.h"
 #include "game/balls/rotate_controller.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/strings.h"
 #include "game/screens/screens.h"
 
@@ -101,6 +103,16 @@ public:
         world.RunFrames(1);
         Seconds(1);  // the damped turn settles
     }
+    // The screen as a window of w x h pixels of drawn area shows it: the UI, the cameras and the
+    // field of view the game manager fits to it; the current level is built again for it.
+    void UseScreen(int w, int h) {
+        world.GetSystem<engine::UiSystem>()->SetScreenSize(static_cast<float>(w), static_cast<float>(h));
+        engine::Camera::SetScreenSize(world, static_cast<float>(w), static_cast<float>(h));
+        if (gm().applyFieldOfView)
+            gm().applyFieldOfView(GameManager::FieldOfViewFor(static_cast<float>(w), static_cast<float>(h)));
+        gm().Reset();
+        Seconds(1.5);  // the main screen's entrance
+    }
     // Degrees between the maze's rotation now and `before`.
     float TurnSince(const engine::Quat& before) {
         engine::Quat now = level()->Controller->Target->LocalRotation();
@@ -138,6 +150,32 @@ private:
         Seconds(1);  // the main screen's entrance has played
     }
 };
+
+// The screen shapes the game runs on, as drawn areas: the default window, a 1080 x 1920 phone,
+// a 19.5:9 phone and a 1280 x 800 window (pillarboxed to 9:16, 450 x 800).
+struct ScreenShape {
+    const char* name;
+    int width, height;
+};
+inline const std::vector<ScreenShape>& ScreenShapes() {
+    static const std::vector<ScreenShape> shapes{
+        {"540x960", 540, 960}, {"1080x1920", 1080, 1920}, {"390x844", 390, 844}, {"1280x800", 450, 800}};
+    return shapes;
+}
+// Each shape with and without a host banner (the Android platform shows one).
+struct ShapeCase {
+    ScreenShape shape;
+    bool banner;
+};
+inline std::vector<ShapeCase> ShapeCases() {
+    std::vector<ShapeCase> out;
+    for (const ScreenShape& s : ScreenShapes())
+        for (bool banner : {false, true}) out.push_back({s, banner});
+    return out;
+}
+inline std::string ShapeCaseName(const ShapeCase& c) {
+    return std::string("w") + c.shape.name + (c.banner ? "_banner" : "");
+}
 
 inline ABTestFlags WithRV() {
     ABTestFlags f;

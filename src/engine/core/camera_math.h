@@ -19,8 +19,18 @@ struct CameraView {
     float height = 1920.0f;
     float nearPlane = 0.3f;
     float farPlane = 1000.0f;
+    // Pixels along the bottom the picture keeps clear (a host banner there): the whole picture is
+    // scaled evenly about the point of row `insetPivot` (pixels from the bottom; 0 or more than
+    // the height: the top edge) on the vertical centre line until its bottom edge ends this high.
+    // What is below that row stays all there, with a little more at the sides.
+    float bottomInset = 0.0f;
+    float insetPivot = 0.0f;
 
     float Aspect() const { return height > 0 ? width / height : 1.0f; }
+    // The scale the bottom inset puts on the picture (1 without one), and the row it keeps in
+    // place, in normalised device coordinates (-1 bottom, 1 top).
+    float InsetScale() const;
+    float InsetPivotNdc() const;
     // Screen point of a world point; z of the result is the depth along the view direction.
     Vec3 WorldToScreen(const Vec3& world) const;
     // World point at screen (x, y) and depth screen.z along the view direction.

@@ -15,6 +15,9 @@ namespace {
 // A world's screen size and its enabled cameras, in the order they were enabled.
 struct CameraState {
     Vec2 screen{1080.0f, 1920.0f};
+    float insetStrip = 0, insetTopBand = 0;
+    Vec2 insetReference{1080.0f, 1920.0f};
+    float InsetScale() const { return std::min(screen.x / insetReference.x, screen.y / insetReference.y); }
     std::vector<Camera*> enabled;
 };
 const Vec2 kReferenceScreen = CameraState{}.screen;
@@ -37,6 +40,10 @@ CameraView Camera::View() const {
     const Vec2 screen = GetNode() ? ScreenSize(GetWorld()) : kReferenceScreen;
     v.width = screen.x;
     v.height = screen.y;
+    if (GetNode()) {
+        v.bottomInset = BottomInset(GetWorld());
+        v.insetPivot = BottomInsetPivot(GetWorld());
+    }
     return v;
 }
 
@@ -47,6 +54,23 @@ void Camera::SetScreenSize(World& world, float width, float height) {
 Vec2 Camera::ScreenSize(const World& world) {
     const auto* s = world.Context().Find<CameraState>();
     return s ? s->screen : kReferenceScreen;
+}
+
+void Camera::SetBottomInset(World& world, float strip, float keptTopBand, Vec2 reference) {
+    auto& s = world.Context().Get<CameraState>();
+    s.insetStrip = std::max(0.0f, strip);
+    s.insetTopBand = std::max(0.0f, keptTopBand);
+    if (reference.x > 0 && reference.y > 0) s.insetReference = reference;
+}
+
+float Camera::BottomInset(const World& world) {
+    const auto* s = world.Context().Find<CameraState>();
+    return s ? s->insetStrip * s->InsetScale() : 0.0f;
+}
+
+float Camera::BottomInsetPivot(const World& world) {
+    const auto* s = world.Context().Find<CameraState>();
+    return s ? s->screen.y - s->insetTopBand * s->InsetScale() : 0.0f;
 }
 
 void Camera::OnEnable() { GetWorld().Context().Get<CameraState>().enabled.push_back(this); }

@@ -34,6 +34,15 @@ public:
     // headless runs keep the 1080 x 1920 reference unless told otherwise.
     static void SetScreenSize(World& world, float width, float height);
     static Vec2 ScreenSize(const World& world);
+    // The strip along the bottom of the screen that the world's pictures keep clear (a banner's)
+    // and the band under the top edge that stays in place while the picture shrinks to make room
+    // (see CameraView::bottomInset), in units of `reference`, scaled to the screen the way a
+    // canvas is: min(width / reference.x, height / reference.y). Kept in units, so the pixels
+    // follow every change of the screen's size at once. No inset unless told.
+    static void SetBottomInset(World& world, float strip, float keptTopBand, Vec2 reference);
+    // At the current screen size: the strip's height and the kept row, in pixels from the bottom.
+    static float BottomInset(const World& world);
+    static float BottomInsetPivot(const World& world);
     // The active camera with the lowest depth (the game's main camera), or null. Kept in a list
     // of enabled cameras: it is asked several times a frame, and a walk of the tree each time
     // cost an eighth of a headless frame.

@@ -160,7 +160,10 @@ Vec2 Text::PreferredSize(float pixelsPerUnit) const {
 const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
     if (text_.empty() || fontSize_ <= 0) return nullptr;
     int px = std::max(1, static_cast<int>(std::lround(fontSize_ * pixelsPerUnit)));
-    int wrapPx = wrap_ ? std::max(1, static_cast<int>(std::floor(wrapWidth * pixelsPerUnit))) : -1;
+    // The raster is drawn scaled from its whole-pixel font size to the label's exact size, so the
+    // wrap width is taken at the raster's own scale: with the screen's scale a small screen (font
+    // size rounded down) wrapped lines up to a few percent wider than the box.
+    int wrapPx = wrap_ ? std::max(1, static_cast<int>(std::floor(wrapWidth * static_cast<float>(px) / fontSize_))) : -1;
     int halign = static_cast<int>(align_) % 3;
     if (raster_ && rasterText_ == text_ && rasterPx_ == px && rasterWrapPx_ == wrapPx && rasterAlign_ == halign &&
         rasterFont_ == font_.get())

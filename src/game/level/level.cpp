@@ -1,6 +1,9 @@
 // Level progress: ball counters, the fill counter label, star progress and the delayed level end.
 #include "game/level/level.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/node.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -51,6 +54,33 @@ void Level::UpdateCounter() {
     std::string text = CounterText(TotalFillCount, CompleteAmount);
     if (Counter) Counter->SetText(text);
     if (counterBG) counterBG->SetScaleX(CounterPlateScale(text));
+    KeepCounterOnScreen();
+}
+
+void Level::KeepCounterOnScreen() {
+    if (!Counter || !counterBG || !counterBG->Body) return;
+    engine::Node* n = Counter->GetNode();
+    if (!counterHomeKept_) {
+        counterHome_ = n->Position();
+        counterHomeKept_ = true;
+    }
+    engine::Camera* cam = engine::Camera::Main(GetWorld());
+    auto* sprite = counterBG->Body->GetComponent<engine::SpriteRenderer>();
+    if (!cam || !sprite) return;
+    const engine::CameraView view = cam->View();
+    const float half = 0.5f * sprite->size.x * std::fabs(counterBG->Body->LossyScale().x);
+    const engine::Vec3 at = view.WorldToScreen(counterHome_);
+    if (at.z <= 0) return;
+    // The screen's edges at the counter's depth, less a small margin.
+    const float margin = 0.12f;
+    const float left = view.ScreenToWorld({0, at.y, at.z}).x + half + margin;
+    const float right = view.ScreenToWorld({view.width, at.y, at.z}).x - half - margin;
+    float x = counterHome_.x;
+    if (left > right)
+        x = 0.5f * (left + right);
+    else
+        x = std::clamp(x, left, right);
+    n->SetPosition({x, counterHome_.y, counterHome_.z});
 }
 
 void Level::AddTotal() {
@@ -105,6 +135,7 @@ void Level::StageCheck() {
 }
 
 void Level::Update(float dt) {
+    KeepCounterOnScreen();  // the screen may change shape (a rotation, a resize, a banner)
     if (Completed && !completeBtnsShowed) {
         completeTimer += dt;
         if (completeTimer > kCompleteButtonsDelay) completeBtnsShowed = true;

@@ -74,7 +74,13 @@ public:
     void Start() override;
     void Update(float dt) override;
 
+    // Keeps the counter's plate whole on screen: a longer count ("18/12") or a narrower view
+    // moves it in from the template's place, never further out than that.
+    void KeepCounterOnScreen();
+
 private:
     void UpdateCounter();
     void ScheduleEnd();
+    engine::Vec3 counterHome_{0, 0, 0};
+    bool counterHomeKept_ = false;
 };

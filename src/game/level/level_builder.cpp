@@ -30,6 +30,8 @@ using engine::World;
 // Labels sit just in front of the piece they name (the camera is on the negative z side).
 constexpr float kPieceDepth = 0.3f;
 constexpr float kLabelZ = -kPieceDepth * 0.5f - 0.02f;
+// World units the stand's picture reaches below its collider.
+constexpr float kStandReachesDown = 20.0f;
 
 // A world's materials provider.
 struct MaterialSource {
@@ -236,7 +238,10 @@ void BuildBucket(World& w, Node* root, const LevelTemplate& t, const LevelMateri
     if (b.standHeight > 0) {
         Node* stand = Place(w, "Stand", root, {b.position.x, b.position.y - b.standHeight * 0.5f});
         stand->AddComponent<engine::BoxCollider>(Vec2{b.standWidth, b.standHeight});
-        layout.standRenderer = BoxVisual(w, stand, {b.standWidth, b.standHeight}, 0.6f, m.stand);
+        // The picture goes on down past the bottom of any screen (a tall phone shows more below
+        // the bucket than the template's height), so the bucket never stands on thin air.
+        const float below = kStandReachesDown;
+        layout.standRenderer = BoxVisual(w, stand, {b.standWidth, b.standHeight + below}, 0.6f, m.stand, {0, -below * 0.5f});
         layout.stand = stand;
     }
 

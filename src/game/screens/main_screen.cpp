@@ -30,6 +30,7 @@
 #include "game/screens/screen_style.h"
 #include "game/screens/settings_screens.h"
 #include "game/screens/shop_screen.h"
+#include "game/ui/background_controller.h"
 #include "game/ui/change_front_manger.h"
 #include "game/ui/ui_effector.h"
 #include "game/ui/ui_utils.h"
@@ -369,7 +370,7 @@ bool MainScreen::TaglineHasRoom() const {
     engine::Camera* cam = engine::Camera::Main(const_cast<MainScreen*>(this)->GetWorld());
     if (!layout || !layout->source || !rt || !cam) return true;
     const engine::UiRect r = rt->ScreenRect();
-    const float bottom = r.min.y, top = r.min.y + r.size.y;
+    const float bottom = taglinePlaced_ ? taglineBottom_ : r.min.y, top = taglinePlaced_ ? taglineTop_ : r.min.y + r.size.y;
     auto clear = [&](engine::Node* piece, float halfHeight) {
         float lo = 1e9f, hi = -1e9f;
         auto take = [&](const engine::Vec3& p) {
@@ -398,7 +399,90 @@ bool MainScreen::TaglineHasRoom() const {
            allClear(layout->chains, [&](size_t i) { return t.chains[i].box.size.y / 2; });
 }
 
+void MainScreen::PlaceStartHints() {
+    if (!PlayHint) return;
+    auto* hintRect = PlayHint->GetNode()->GetComponent<engine::RectTransform>();
+    auto* tagRect = Tagline ? Tagline->GetNode()->GetComponent<engine::RectTransform>() : nullptr;
+    engine::Canvas* canvas = GetNode()->GetComponentInParent<engine::Canvas>();
+    LevelManager* lm = LevelManager::instance();
+    Level* lv = lm ? lm->CurrentLevel : nullptr;
+    auto* layout = lv ? lv->GetNode()->GetComponent<LevelLayout>() : nullptr;
+    engine::Camera* cam = engine::Camera::Main(GetWorld());
+    if (!hintRect || !canvas || canvas->ScaleFactor() <= 0) return;
+    const bool onBucket = layout && layout->bucket && layout->source && cam && !lm->isBossLevel;
+
+    HintKey key{lv,
+                onBucket ? layout->bucket->Position() : engine::Vec3{0, 0, 0},
+                cam ? cam->GetNode()->Position() : engine::Vec3{0, 0, 0},
+                cam ? cam->fieldOfView : 0,
+                engine::Camera::ScreenSize(GetWorld()),
+                engine::Camera::BottomInset(GetWorld()),
+                BackgroundController::BottomInset(),
+                PlayHint->GetText(),
+                Tagline ? Tagline->GetText() : ""};
+    if (key == hintKey_) return;
+    hintKey_ = key;
+
+    taglinePlaced_ = false;
+    PlayHint->SetFontSize(kHintFont);
+    const engine::Vec2 lift{0, BackgroundController::BottomInset()};
+    hintRect->SetAnchoredPosition(kHintHome + lift);
+    if (tagRect) tagRect->SetAnchoredPosition(kTaglineOverHint);
+    if (BossGoal)
+        if (auto* goalRect = BossGoal->GetNode()->GetComponent<engine::RectTransform>())
+            goalRect->SetAnchoredPosition(kBossGoalHome + lift);
+    if (!onBucket) return;
+
+    // The bucket on screen, in pixels: its walls and floor are 0.8 deep, so take the nearer of the
+    // front and back edges on each side.
+    const engine::CameraView view = cam->View();
+    const BucketTemplate& b = layout->source->bucket;
+    const float hw = b.size.x * 0.5f, h = b.size.y, wall = b.wall;
+    auto at = [&](float x, float y, float z) { return view.WorldToScreen(layout->bucket->TransformPoint({x, y, z})); };
+    float innerLeft = -1e9f, innerRight = 1e9f, rimTop = -1e9f, floorTop = -1e9f;
+    for (float z : {-0.4f, 0.4f}) {
+        innerLeft = std::max(innerLeft, at(-hw + wall, h, z).x);
+        innerRight = std::min(innerRight, at(hw - wall, h, z).x);
+        rimTop = std::max(rimTop, at(-hw, h, z).y);
+        floorTop = std::max(floorTop, at(0, wall, z).y);
+    }
+    const float scale = canvas->ScaleFactor();
+    auto ink = [&](engine::Text* t) {
+        return (t->PreferredSize(scale) + engine::Vec2(2, 2) * static_cast<float>(t->OutlineWidth())) * scale;
+    };
+    // Narrow bucket: smaller type, so the hint keeps a gap to both rims.
+    const float pad = 10 * scale;
+    engine::Vec2 hintInk = ink(PlayHint);
+    const float room = innerRight - innerLeft - 2 * pad;
+    if (hintInk.x > room && hintInk.x > 0) {
+        PlayHint->SetFontSize(std::max(kHintMinFont, std::floor(kHintFont * room / hintInk.x)));
+        hintInk = ink(PlayHint);
+    }
+    // In the opening, above the floor; where the opening is lower than the type, on the floor.
+    float centreY = 0.5f * (floorTop + rimTop);
+    if (rimTop - floorTop < hintInk.y + 2 * pad) centreY = floorTop + pad + hintInk.y * 0.5f;
+    const float centreX = 0.5f * (innerLeft + innerRight);
+    // Screen pixels to the hint's anchored position (its anchor is a point of its parent).
+    auto* parentRect = PlayHint->GetNode()->Parent()->GetComponent<engine::RectTransform>();
+    if (!parentRect) return;
+    const engine::UiRect pr = parentRect->ScreenRect();
+    const engine::Vec2 anchor = pr.min + pr.size * hintRect->AnchorMin();
+    const engine::Vec2 hintPos = (engine::Vec2(centreX, centreY) - anchor) / scale;
+    hintRect->SetAnchoredPosition(hintPos);
+    if (!tagRect) return;
+    // The tagline stands on the rim, or on the hint where the hint stands taller.
+    const float tagInk = ink(Tagline).y;
+    const float base = std::max(rimTop, centreY + hintInk.y * 0.5f) + pad;
+    tagRect->SetAnchoredPosition({0, (base + tagInk * 0.5f - centreY) / scale});
+    // The rows its rectangle or its ink (whichever is taller) will cover once laid out.
+    const float tagRows = std::max(tagInk, tagRect->SizeDelta().y * scale);
+    taglineBottom_ = base + tagInk * 0.5f - tagRows * 0.5f;
+    taglineTop_ = taglineBottom_ + tagRows;
+    taglinePlaced_ = true;
+}
+
 void MainScreen::Update(float) {
+    PlaceStartHints();
     if (Tagline) Tagline->GetNode()->SetActive(TaglineHasRoom());
     // A language switch in the settings over this screen: the goal line follows like bound labels.
     if (BossGoal && !bossGoalText_.empty() &&

@@ -45,6 +45,7 @@ public:
     engine::Text* SaveNotice = nullptr;  // shown while progress cannot be saved, with why
     engine::Text* BossGoal = nullptr;    // boss levels only: how far below the bucket is
     engine::Text* Tagline = nullptr;     // what to do; shown only where it covers no piece
+    engine::Text* PlayHint = nullptr;    // "tap to play", in the bucket's opening
 
     // Captured when the screen is created.
     engine::Vec2 defaultGameTitlePos{0, 0};
@@ -93,6 +94,17 @@ public:
     // True when the tagline's rows of the screen meet no bar, gate or chain (or its label) of the
     // level on screen; the level's pieces sit where each designer put them, so it is checked.
     bool TaglineHasRoom() const;
+    // Puts the start hint in the opening of the level's bucket as it shows on screen now (smaller
+    // type where the bucket is narrow) and the tagline right above the bucket's rim; on a boss
+    // level, or with no bucket, both keep their places in the layout (with the goal line under
+    // them), lifted above a banner's strip.
+    void PlaceStartHints();
+
+    static constexpr float kHintFont = 64;
+    static constexpr float kHintMinFont = 36;
+    static inline const engine::Vec2 kHintHome{0, -640};
+    static inline const engine::Vec2 kTaglineOverHint{0, 140};
+    static inline const engine::Vec2 kBossGoalHome{0, -740};
 
 private:
     void ShowBossGoal();
@@ -108,4 +120,19 @@ private:
     int readyHandler_ = 0;
     PublisherKit* readyKit_ = nullptr;
     std::string bossGoalText_;  // as last written: rewritten when the language changes
+    // What the hints were last placed for: the level, the screen and the texts.
+    struct HintKey {
+        const void* level = nullptr;
+        engine::Vec3 bucket{0, 0, 0}, camera{0, 0, 0};
+        float fov = 0;
+        engine::Vec2 screen{0, 0};
+        float inset = 0, uiInset = 0;
+        std::string hint, tagline;
+        bool operator==(const HintKey&) const = default;
+    };
+    HintKey hintKey_;
+    // Where PlaceStartHints put the tagline (screen rows, y up), so that the room check does not
+    // wait for a layout pass (a hidden tagline is not laid out).
+    bool taglinePlaced_ = false;
+    float taglineBottom_ = 0, taglineTop_ = 0;
 };

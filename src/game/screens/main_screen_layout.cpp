@@ -157,18 +157,20 @@ MainScreen* BuildMainScreen(engine::World& w, engine::Node* screensRoot) {
     ms->yszcBtn = yszc;  // bound on the first frame
 
     // The start hint over the empty bucket, clear of the maze's bars; the ball-buff offer above it.
-    engine::Text* hint = style::TrLabel(w, "PlayHint", root, "main.tap_to_play", 64, {0, -640}, {600, 100});
+    engine::Text* hint = style::TrLabel(w, "PlayHint", root, "main.tap_to_play", MainScreen::kHintFont,
+                                        MainScreen::kHintHome, {600, 100});
+    ms->PlayHint = hint;
     hint->SetOutline(style::kInk, 7);
     hint->SetShadow({0, 0, 0, 0.35f}, {0, -6});
     // What to do, right above the hint: in the free band between the lowest bars and the bucket's
     // rim (under the title it met the top of the maze). It stays with the hint until play begins.
     engine::Text* tagline =
-        style::TrLabel(w, "Tagline", hint->GetNode(), "main.tagline", style::kBodySize, {0, 140}, {720, 60});
+        style::TrLabel(w, "Tagline", hint->GetNode(), "main.tagline", style::kBodySize, MainScreen::kTaglineOverHint, {720, 60});
     tagline->SetOutline(style::kInk, 4);
     ms->Tagline = tagline;
     // A boss level's bucket lies far below the first screen: under the hint, where a regular level
     // shows its bucket, the goal says how far down it is (the text is written when the screen opens).
-    engine::Text* goal = style::Label(w, "BossGoal", root, "", style::kBodySize + 4, {0, -740}, {900, 70});
+    engine::Text* goal = style::Label(w, "BossGoal", root, "", style::kBodySize + 4, MainScreen::kBossGoalHome, {900, 70});
     goal->SetOutline(style::kInk, 5);
     goal->SetRaycastTarget(false);
     goal->GetNode()->SetActive(false);

@@ -13,7 +13,7 @@ using engine::Color;
 
 // Palette: warm, saturated buttons over the lavender maze; dark-violet panels; white type with a
 // dark outline so labels read over any theme.
-inline constexpr Color kPanel{0.17f, 0.12f, 0.30f, 0.92f};      // cards and dialogs
+inline constexpr Color kPanel{0.17f, 0.12f, 0.30f, 1.0f};       // cards and dialogs: opaque, nothing behind reads through
 inline constexpr Color kPanelLight{0.30f, 0.23f, 0.48f, 1.0f};  // rows, inner boxes
 inline constexpr Color kDim{0.05f, 0.03f, 0.10f, 0.62f};        // full-screen shade behind dialogs
 inline constexpr Color kGreen{0.30f, 0.80f, 0.35f, 1.0f};       // go on / confirm

@@ -104,6 +104,9 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
     backdrop->GetNode()->GetComponent<engine::RectTransform>()->Stretch();
     engine::Image* card = style::Deco(w, "Card", root, UiShape::RoundedRect, style::kPanel, {0, 10}, {1030, 1800});
     card->SetCornerRadius(64);
+    // Full height on a taller screen too (a 19.5:9 phone), 60 units in from the top and bottom
+    // edges: a card of the reference's height left the main screen showing above and below it.
+    card->GetNode()->GetComponent<engine::RectTransform>()->Set({0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {1030, -120});
 
     style::TrLabel(w, "Title", root, "shop.title", style::kHeadingSize, {0, 800}, {700, 130}, style::kGold);
     dialog::CloseCross(w, "CloseBtn", root, {425, 800})->AddListener([shop] { shop->Close(); });
@@ -140,17 +143,17 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
             constexpr int kPx = 200;
             LazyPicture(w, "Ball", tile, {0, 45}, kBallPictureSize, kPx, kPx,
                         [colors = SkinColors(skin), style = index % 3] { return BallPicture(colors, style, kPx); });
-            // A skin the string table does not know yet shows its catalogue name.
+            engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
+            shade->SetCornerRadius(44);
+            style::Deco(w, "Lock", shade->GetNode(), UiShape::Lock, style::kWhite, {0, 40}, {120, 150});
+            item->LockImg = shade->GetNode();
+            // The name above the lock's shade: under it a locked name was too dim to read. A skin
+            // the string table does not know yet shows its catalogue name.
             const std::string nameKey = "skin." + name;
             if (lang::Table(Language::Zh).count(nameKey))
                 style::TrLabel(w, "Name", tile, nameKey, style::kSmallSize, {0, -150}, {270, 60});
             else
                 style::Label(w, "Name", tile, name, style::kSmallSize, {0, -150}, {270, 60});
-
-            engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
-            shade->SetCornerRadius(44);
-            style::Deco(w, "Lock", shade->GetNode(), UiShape::Lock, style::kWhite, {0, 40}, {120, 150});
-            item->LockImg = shade->GetNode();
             (p == 0 ? shop->Page1 : shop->Page2).push_back(item);
         }
     }

@@ -2,11 +2,13 @@
 // stage loads, and a UI node moved out from under its canvas would stop being drawn.
 #include "game/ui/background_controller.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/world.h"
+#include "engine/render/render_components.h"
 #include "engine/ui/ui.h"
 
 namespace {
@@ -22,6 +24,12 @@ bool BackgroundController::bannerShown_ = false;
 void BackgroundController::SetBannerShown(bool shown) {
     bannerShown_ = shown;
     if (Instance && Instance->backgroundImage) Instance->backgroundImage->SetActive(shown);
+    if (Instance) Instance->ApplyInset();
+}
+
+void BackgroundController::ApplyInset() {
+    engine::Camera::SetBottomInset(GetWorld(), BottomInset(), kTopBand,
+                                   {engine::Canvas::kReferenceWidth, engine::Canvas::kReferenceHeight});
 }
 
 void BackgroundController::Awake() {
@@ -32,6 +40,7 @@ void BackgroundController::Awake() {
     Instance = this;
     GetNode()->SetSurviveStageLoads();
     Setup();
+    ApplyInset();
 }
 
 void BackgroundController::Setup() {
@@ -53,6 +62,7 @@ void BackgroundController::OnDestroy() {
     if (Instance == this) {
         Instance = nullptr;
         bannerShown_ = false;  // the banner belonged to the run that is ending
+        engine::Camera::SetBottomInset(GetWorld(), 0, 0, {engine::Canvas::kReferenceWidth, engine::Canvas::kReferenceHeight});
     }
 }
 

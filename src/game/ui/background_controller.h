@@ -17,6 +17,10 @@ public:
 
     // Height of the strip, in layout units: the bottom band a host banner covers.
     static constexpr float kStripHeight = 170;
+    // The band under the top edge, in layout units, that the level's picture keeps where it is
+    // while it shrinks to end above the strip: the screens' titles and counters sit in it and
+    // the mazes' tops stay under them.
+    static constexpr float kTopBand = 260;
     // Whether the host shows a banner now (the Android control says so as it asks for one or
     // hides it). The strip is drawn only while one is up.
     static void SetBannerShown(bool shown);
@@ -29,6 +33,10 @@ public:
     void Setup();
     void Awake() override;
     void OnDestroy() override;
+    // Tells the world's cameras the strip (in layout units, scaled with the screen like the
+    // canvas), so the level's picture (bucket, stand, counter) ends above a banner. At once on a
+    // change, so the level built in the frame the banner comes up already sees it.
+    void ApplyInset();
 
 private:
     static bool bannerShown_;
