@@ -150,7 +150,8 @@ describe('shipping the page', () => {
     await ended(page);
     assert.equal(await page.evaluate(() => window.ballmaze.exitCode), 0);
     assert.deepEqual(levelLines(page.lines), want);
-    // Dropped on the page.
+    // Dropped on the page. One game per origin: the first tab goes before the next can start.
+    await page.close();
     const dropped = await open(context, base + '?lang=en');
     await dropped.waitForFunction(() => window.ballmaze && window.ballmaze.started, { timeout: 60000 });
     await dropped.evaluate((text) => {
@@ -163,6 +164,7 @@ describe('shipping the page', () => {
     assert.deepEqual(levelLines(dropped.lines), want);
 
     // The other way: the page records the bot's run, the desktop replays it.
+    await dropped.close();
     const rec = await open(context, base + '?autoplay=2&seed=6&bot=mixed&record=1');
     await ended(rec);
     const text = await rec.evaluate(() => window.ballmaze.recording());
