@@ -42,8 +42,6 @@ foreach(c ${_layer_cases})
 endforeach()
 
 # A relative include ("../../game/ui/x.h") would find its header past the include roots above.
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
-  add_test(NAME layers.includes_are_paths_from_src
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/include-graph --check-includes)
-endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers.includes_are_paths_from_src
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/include-graph --check-includes)
