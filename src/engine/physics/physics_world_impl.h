@@ -1,5 +1,5 @@
-// What the files of PhysicsWorld share: tuning constants, small geometry helpers and the
-// contact listener. Private to src/engine/physics: include it from the physics_world*.cpp only.
+// What the physics files share: tuning constants, small geometry helpers and the PhysicsWorld
+// contact listener. Private to src/engine/physics: include it from this folder's .cpp files only.
 #pragma once
 #include <box2d/box2d.h>
 
