@@ -8,6 +8,7 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/physics_world_impl.h"
 
 namespace engine {
 
@@ -46,18 +47,11 @@ void RigidBody::SetUseGravity(bool on) {
     }
 }
 
-namespace {
-// Turns a vector by `a` radians: a body in a frame keeps its velocity in the frame's axes.
-Vec2 Turn(const Vec2& v, float a) {
-    const float c = std::cos(a), s = std::sin(a);
-    return {c * v.x - s * v.y, s * v.x + c * v.y};
-}
-} // namespace
-
+// A body in a frame keeps its velocity in the frame's axes: Rot turns it to and from the world's.
 Vec2 RigidBody::Velocity() const {
     if (!body_) return pendingVel_;
     b2Vec2 v = body_->GetLinearVelocity();
-    if (frame_) return Turn({v.x, v.y}, frame_->LiveTwist());
+    if (frame_) return Rot({v.x, v.y}, frame_->LiveTwist());
     return {v.x - carryVel_.x, v.y - carryVel_.y};
 }
 
@@ -67,7 +61,7 @@ void RigidBody::SetVelocity(const Vec2& v) {
         return;
     }
     if (frame_) {
-        Vec2 l = Turn(v, -frame_->LiveTwist());
+        Vec2 l = Rot(v, -frame_->LiveTwist());
         body_->SetLinearVelocity({l.x, l.y});
         return;
     }
@@ -111,13 +105,13 @@ float RigidBody::Mass() const { return body_ ? body_->GetMass() : 0.0f; }
 
 void RigidBody::AddForce(const Vec2& force) {
     if (!body_) return;
-    Vec2 f = frame_ ? Turn(force, -frame_->LiveTwist()) : force;
+    Vec2 f = frame_ ? Rot(force, -frame_->LiveTwist()) : force;
     body_->ApplyForceToCenter({f.x, f.y}, true);
 }
 
 void RigidBody::AddImpulse(const Vec2& impulse) {
     if (!body_) return;
-    Vec2 i = frame_ ? Turn(impulse, -frame_->LiveTwist()) : impulse;
+    Vec2 i = frame_ ? Rot(impulse, -frame_->LiveTwist()) : impulse;
     body_->ApplyLinearImpulseToCenter({i.x, i.y}, true);
 }
 
