@@ -158,9 +158,9 @@ public:
             bool stepped = physics_->Steps() > before;
             if (auto* out = stepped ? stepFrames : otherFrames) out->push_back(ms);
             if (stepped) {
-                double ms = 0;  // the world's own Box2D world and the maze frame's
-                for (int i = 0; i < physics_->NativeCount(); ++i) ms += physics_->Native(i).GetProfile().step;
-                box2dMs_.push_back(ms);
+                double box2d = 0;  // the world's own Box2D world and the maze frame's
+                for (int i = 0; i < physics_->NativeCount(); ++i) box2d += physics_->Native(i).GetProfile().step;
+                box2dMs_.push_back(box2d);
                 return;
             }
         }

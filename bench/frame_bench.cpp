@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
             if (only && std::to_string(n) + ":" + c.name != only) continue;
             BossScene scene(c.motion, n, n > 300 ? 600 : kSettleSteps);
             std::vector<double> stepFrames, otherFrames;
-            stepFrames.reserve(4 * steps);  // the bench's own vectors must not count
-            otherFrames.reserve(4 * steps);
+            stepFrames.reserve(static_cast<size_t>(4 * steps));  // the bench's own vectors must not count
+            otherFrames.reserve(static_cast<size_t>(4 * steps));
             for (int i = 0; i < 50; ++i) scene.Step(nullptr, nullptr);
             const int made0 = Clones(scene);
             const long long a0 = g_allocs;

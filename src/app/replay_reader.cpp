@@ -31,8 +31,8 @@ std::string MiB(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 uint32_t ReplayCrc32(uint32_t crc, std::string_view s) {
     crc = ~crc;
-    for (unsigned char c : s) {
-        crc ^= c;
+    for (char c : s) {
+        crc ^= static_cast<unsigned char>(c);
         for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;

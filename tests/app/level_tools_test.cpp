@@ -473,7 +473,9 @@ TEST(LevelTools, NearCopiesFailUnlessTheyPlayDifferently) {
         const bool alike = calmB == 10;
         EXPECT_EQ(table.find("NEAR COPY OF level_10 (offsets)") != std::string::npos, alike) << table;
         EXPECT_EQ(table.find(" near_copies=" + std::string(alike ? "1" : "0") + " ") != std::string::npos, true) << table;
-        if (alike) EXPECT_EQ(rc, 1);
+        if (alike) {
+            EXPECT_EQ(rc, 1);
+        }
     }
 }
 

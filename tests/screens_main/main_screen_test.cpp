@@ -416,7 +416,9 @@ int EachShippedTemplateOnTheMainScreen(ScreensRun& run, const std::function<void
                 continue;
             }
             auto screenY = [&](const engine::Vec3& p) { return cam->View().WorldToScreen(p).y; };
-            Framed f{t->name, lm->isBossLevel};
+            Framed f;
+            f.name = t->name;
+            f.boss = lm->isBossLevel;
             EXPECT_EQ(f.boss, boss) << t->name;
             f.mazeTop = -1e9f;
             for (const WallShape& w : t->maze.walls)
@@ -510,12 +512,16 @@ TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheB
         EXPECT_GT(f.mazeTop, screenH * 0.5f) << f.name << ": the maze is not in the upper half";
         // The goal line is there on boss levels only, with the depth in it.
         EXPECT_EQ(ms.BossGoal->GetNode()->ActiveSelf(), f.boss) << f.name;
-        if (f.boss) EXPECT_NE(ms.BossGoal->GetText().find(std::to_string(MainScreen::BossBucketDepth())), std::string::npos);
+        if (f.boss) {
+            EXPECT_NE(ms.BossGoal->GetText().find(std::to_string(MainScreen::BossBucketDepth())), std::string::npos);
+        }
         // The tagline stands back where a level's pieces need its rows; the first levels, which
         // teach the game, always have it.
         const bool taglineShown = tagline->GetNode()->ActiveSelf();
         EXPECT_EQ(taglineShown, ms.TaglineHasRoom()) << f.name;
-        if (f.name.rfind("start_", 0) == 0) EXPECT_TRUE(taglineShown) << f.name << ": a first level without the tagline";
+        if (f.name.rfind("start_", 0) == 0) {
+            EXPECT_TRUE(taglineShown) << f.name << ": a first level without the tagline";
+        }
         std::vector<std::pair<const char*, Rows>> lines{{"start hint", InkRows(hint, scale)}};
         if (taglineShown) lines.push_back({"tagline", InkRows(tagline, scale)});
         if (f.boss) lines.push_back({"boss goal", InkRows(ms.BossGoal, scale)});
@@ -523,10 +529,13 @@ TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheB
             for (const Rows& piece : f.pieces)
                 EXPECT_TRUE(apart(rows, piece)) << f.name << ": the " << what << " runs into a bar, gate or chain";
             // Over a regular level's bucket the lines stand above its floor; the tagline above its rim too.
-            if (!f.boss) EXPECT_GT(rows.bottom, f.bucketFloor) << f.name << ": the " << what << " is under the bucket";
+            if (!f.boss) {
+                EXPECT_GT(rows.bottom, f.bucketFloor) << f.name << ": the " << what << " is under the bucket";
+            }
         }
-        if (!f.boss && taglineShown)
+        if (!f.boss && taglineShown) {
             EXPECT_GT(InkRows(tagline, scale).bottom, f.bucketRim) << f.name << ": the tagline runs into the bucket";
+        }
 
         // The bucket, its stand and its counter whole on screen and above the banner's strip;
         // the stand's picture goes down to the strip (no sky under the bucket).

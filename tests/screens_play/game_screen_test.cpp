@@ -355,7 +355,9 @@ TEST(GameScreenButtons, TheCompletionRowStaysAboveABannerAndTheStarsReplaceTheBa
             else
                 EXPECT_LT(r.min.y, BackgroundController::kStripHeight * scale) << b->GetNode()->Name() << " moved";
         }
-        if (!android) EXPECT_NEAR(Anchored(gs->CompleteLevelBtn).y, gs->defaultCompleteLevelBtnPos.y, 1e-3f);
+        if (!android) {
+            EXPECT_NEAR(Anchored(gs->CompleteLevelBtn).y, gs->defaultCompleteLevelBtnPos.y, 1e-3f);
+        }
         run.gm().RestartGame();
         Play(run);
         EXPECT_TRUE(gs->progressBar->GetNode()->ActiveSelf());

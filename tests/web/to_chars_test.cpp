@@ -8,8 +8,10 @@
 #include <limits>
 #include <string>
 
-// The last test writes into a buffer too small on purpose.
+// The last test writes into a buffer too small on purpose (g++ only has this warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
 #include "../../web/include/web_to_chars.h"
 
 namespace {

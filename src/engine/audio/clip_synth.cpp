@@ -118,10 +118,10 @@ public:
     // Fade the head and tail to silence, then scale to the wanted peak.
     AudioClip Finish(const char* name, double peak, double fadeOut) {
         size_t fadeIn = static_cast<size_t>(0.001 * rate_);
-        for (size_t i = 0; i < fadeIn && i < buf_.size(); ++i) buf_[i] *= static_cast<double>(i) / fadeIn;
+        for (size_t i = 0; i < fadeIn && i < buf_.size(); ++i) buf_[i] *= static_cast<double>(i) / static_cast<double>(fadeIn);
         size_t fo = std::min(buf_.size(), static_cast<size_t>(fadeOut * rate_));
         for (size_t k = 0; k < fo; ++k) {
-            double w = static_cast<double>(k) / fo;
+            double w = static_cast<double>(k) / static_cast<double>(fo);
             buf_[buf_.size() - 1 - k] *= 0.5 - 0.5 * std::cos(3.141592653589793 * w);
         }
         double m = 0;

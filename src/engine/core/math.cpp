@@ -19,7 +19,8 @@ bool Color::FromHex(const char* text, Color& out) {
         if (end != buf + 2) return false;
         v[i] = static_cast<unsigned>(x);
     }
-    out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+    out = {static_cast<float>(v[0]) / 255.0f, static_cast<float>(v[1]) / 255.0f, static_cast<float>(v[2]) / 255.0f,
+           static_cast<float>(v[3]) / 255.0f};
     return true;
 }
 

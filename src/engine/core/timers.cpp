@@ -33,7 +33,8 @@ void Timers::CancelAll() {
 }
 
 size_t Timers::Count() const {
-    return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.cancelled; });
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.cancelled; }));
 }
 
 void Timers::Advance(double now) {

@@ -51,7 +51,7 @@ std::shared_ptr<Mesh> Mesh::Box(const Vec3& size) {
             int u = (axis + 1) % 3, v = (axis + 2) % 3;
             auto corner = [&](float cu, float cv) {
                 Vec3 p;
-                p[axis] = h[axis] * s;
+                p[axis] = h[axis] * static_cast<float>(s);
                 p[u] = h[u] * cu;
                 p[v] = h[v] * cv;
                 return p;
@@ -67,10 +67,10 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments, int rings) {
     segments = std::max(segments, 3);
     rings = std::max(rings, 2);
     for (int r = 0; r <= rings; ++r) {
-        float v = static_cast<float>(r) / rings;
+        float v = static_cast<float>(r) / static_cast<float>(rings);
         float theta = v * 3.14159265f;  // 0 at the top
         for (int s = 0; s <= segments; ++s) {
-            float u = static_cast<float>(s) / segments;
+            float u = static_cast<float>(s) / static_cast<float>(segments);
             float phi = u * 6.2831853f;
             Vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
             m->vertices.push_back({n * radius, n, {u, 1.0f - v}});
@@ -79,7 +79,7 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments, int rings) {
     uint32_t row = static_cast<uint32_t>(segments + 1);
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
-            uint32_t a = r * row + s, b = a + 1, c = a + row, d = c + 1;
+            uint32_t a = static_cast<uint32_t>(r) * row + static_cast<uint32_t>(s), b = a + 1, c = a + row, d = c + 1;
             if (r != 0) m->indices.insert(m->indices.end(), {a, c, b});
             if (r != rings - 1) m->indices.insert(m->indices.end(), {b, c, d});
         }
@@ -99,19 +99,19 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
     segments = std::max(segments, 3);
     float hh = height * 0.5f;
     auto ring = [&](int s) {
-        float phi = 6.2831853f * s / segments;
+        float phi = 6.2831853f * static_cast<float>(s) / static_cast<float>(segments);
         return Vec3(std::cos(phi), 0, std::sin(phi));
     };
     // Side: smooth normals.
     uint32_t base = 0;
     for (int s = 0; s <= segments; ++s) {
         Vec3 d = ring(s);
-        float u = static_cast<float>(s) / segments;
+        float u = static_cast<float>(s) / static_cast<float>(segments);
         m->vertices.push_back({d * radius + Vec3(0, -hh, 0), d, {u, 0}});
         m->vertices.push_back({d * radius + Vec3(0, hh, 0), d, {u, 1}});
     }
     for (int s = 0; s < segments; ++s) {
-        uint32_t a = base + 2 * s, b = a + 1, c = a + 2, d = a + 3;
+        uint32_t a = base + 2 * static_cast<uint32_t>(s), b = a + 1, c = a + 2, d = a + 3;
         Vec3 pa = m->vertices[a].position, pb = m->vertices[b].position, pc = m->vertices[c].position;
         if (glm::dot(glm::cross(pb - pa, pc - pa), m->vertices[a].normal) > 0)
             m->indices.insert(m->indices.end(), {a, b, c, c, b, d});
@@ -122,13 +122,14 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
     for (int cap = -1; cap <= 1; cap += 2) {
         Vec3 n(0, static_cast<float>(cap), 0);
         uint32_t centre = static_cast<uint32_t>(m->vertices.size());
-        m->vertices.push_back({Vec3(0, hh * cap, 0), n, {0.5f, 0.5f}});
+        const float y = hh * static_cast<float>(cap);
+        m->vertices.push_back({Vec3(0, y, 0), n, {0.5f, 0.5f}});
         for (int s = 0; s <= segments; ++s) {
             Vec3 d = ring(s);
-            m->vertices.push_back({d * radius + Vec3(0, hh * cap, 0), n, {0.5f + d.x * 0.5f, 0.5f + d.z * 0.5f}});
+            m->vertices.push_back({d * radius + Vec3(0, y, 0), n, {0.5f + d.x * 0.5f, 0.5f + d.z * 0.5f}});
         }
         for (int s = 0; s < segments; ++s) {
-            uint32_t a = centre + 1 + s, b = a + 1;
+            uint32_t a = centre + 1 + static_cast<uint32_t>(s), b = a + 1;
             Vec3 pc = m->vertices[centre].position, pa = m->vertices[a].position, pb = m->vertices[b].position;
             if (glm::dot(glm::cross(pa - pc, pb - pc), n) > 0) m->indices.insert(m->indices.end(), {centre, a, b});
             else m->indices.insert(m->indices.end(), {centre, b, a});

@@ -147,12 +147,13 @@ bool WorldText::Rasterize(TextBitmap& out) const {
     const int w = glyphs.width + 2 * pad, h = glyphs.height + 2 * pad;
     out.width = w;
     out.height = h;
-    out.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+    out.rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
     auto alphaAt = [&](int x, int y) -> float {
         x -= pad;
         y -= pad;
         if (x < 0 || y < 0 || x >= glyphs.width || y >= glyphs.height) return 0.0f;
-        return glyphs.rgba[(static_cast<size_t>(y) * glyphs.width + x) * 4 + 3] / 255.0f;
+        return glyphs.rgba[(static_cast<size_t>(y) * static_cast<size_t>(glyphs.width) + static_cast<size_t>(x)) * 4 + 3] /
+               255.0f;
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -167,7 +168,7 @@ bool WorldText::Rasterize(TextBitmap& out) const {
             // Text over outline ("over" compositing, straight alpha).
             float fa = fill * color_.a, oa = ring * outlineColor_.a;
             float a = fa + oa * (1 - fa);
-            uint8_t* px = &out.rgba[(static_cast<size_t>(y) * w + x) * 4];
+            uint8_t* px = &out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
             if (a <= 0) {
                 // Clear texels keep the edge colour so filtering does not darken the rim.
                 const Color& edge = pad > 0 ? outlineColor_ : color_;

@@ -103,8 +103,8 @@ void Renderer::Impl::TargetPass(FrameContext& f, int windowSamples) {
     // one without them where it scales the scene).
     if (f.sceneScale < 1 && windowSamples <= 1) {
         // A scaled-down scene needs a target of its own, multisampled if it can be.
-        const int w = std::max(1, static_cast<int>(f.content.width * f.sceneScale + 0.5f));
-        const int h = std::max(1, static_cast<int>(f.content.height * f.sceneScale + 0.5f));
+        const int w = std::max(1, static_cast<int>(static_cast<float>(f.content.width) * f.sceneScale + 0.5f));
+        const int h = std::max(1, static_cast<int>(static_cast<float>(f.content.height) * f.sceneScale + 0.5f));
         f.target = ScaledTarget(w, h) ? MsTarget(w, h) : 0;
         if (!f.target) f.target = ScaledTarget(w, h);
         if (f.target) f.viewport = PixelRect{0, 0, w, h};
@@ -328,8 +328,8 @@ void Renderer::Impl::GatherLabelsPass(const CameraContext& c) {
         if (!g.ok || g.height <= 0) continue;
         Node* n = wt->GetNode();
         // Size() is the font size in world units; the raster may be taller (line gap, outline).
-        float h = wt->Size() * static_cast<float>(g.height) / WorldText::kRasterPx;
-        float w = h * static_cast<float>(g.width) / g.height;
+        float h = wt->Size() * static_cast<float>(g.height) / static_cast<float>(WorldText::kRasterPx);
+        float w = h * static_cast<float>(g.width) / static_cast<float>(g.height);
         float shift = wt->GetAlign() == WorldText::Align::Left    ? 0.5f * w
                       : wt->GetAlign() == WorldText::Align::Right ? -0.5f * w
                                                                   : 0.0f;

@@ -161,8 +161,8 @@ void Renderer::Impl::BindInstances(size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const size_t base = first * sizeof(Instance);
     for (int col = 0; col < 4; ++col)
-        glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(base + col * 16));
+        glVertexAttribPointer(static_cast<GLuint>(3 + col), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + static_cast<size_t>(col) * 16));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(base + offsetof(Instance, c)));
 }

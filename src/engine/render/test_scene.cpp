@@ -61,7 +61,7 @@ RenderTestScene BuildRenderTestScene(World& world, int balls) {
         float a = static_cast<float>(i) * 2.39996f;
         float r = 0.25f * std::sqrt(static_cast<float>(i));
         Node* b = world.CreateNode("Ball");
-        b->SetPosition({std::cos(a) * std::min(r, 3.5f), -4.0f + std::sin(a) * 1.2f, 2.0f + 0.01f * (i % 200)});
+        b->SetPosition({std::cos(a) * std::min(r, 3.5f), -4.0f + std::sin(a) * 1.2f, 2.0f + 0.01f * static_cast<float>(i % 200)});
         b->SetLocalScale(Vec3(0.35f));
         b->AddComponent<MeshRenderer>(sphere, s.ballMaterial);
     }

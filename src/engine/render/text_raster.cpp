@@ -58,10 +58,10 @@ bool RenderTtfLine(TTF_Font* f, const std::string& utf8, TextBitmap& out) {
     if (!c) return false;
     out.width = c->w;
     out.height = c->h;
-    out.rgba.resize(static_cast<size_t>(c->w) * c->h * 4);
+    out.rgba.resize(static_cast<size_t>(c->w) * static_cast<size_t>(c->h) * 4);
     SDL_LockSurface(c);
     for (int y = 0; y < c->h; ++y)
-        SDL_memcpy(out.rgba.data() + static_cast<size_t>(y) * c->w * 4, static_cast<uint8_t*>(c->pixels) + y * c->pitch,
+        SDL_memcpy(out.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(c->w) * 4, static_cast<uint8_t*>(c->pixels) + y * c->pitch,
                    static_cast<size_t>(c->w) * 4);
     SDL_UnlockSurface(c);
     SDL_FreeSurface(c);

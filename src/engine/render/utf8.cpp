@@ -8,7 +8,7 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const size_t len = c < 0x80 ? 1u : (c >> 5) == 6 ? 2u : (c >> 4) == 14 ? 3u : (c >> 3) == 30 ? 4u : 0u;
         if (len == 0 || i + len > s.size()) {
             out.push_back(0xFFFD);
             ++i;
@@ -16,7 +16,7 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
         }
         uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
         bool bad = false;
-        for (int k = 1; k < len; ++k) {
+        for (size_t k = 1; k < len; ++k) {
             unsigned char d = static_cast<unsigned char>(s[i + k]);
             if ((d >> 6) != 2) bad = true;
             cp = (cp << 6) | (d & 0x3F);

@@ -118,24 +118,24 @@ std::vector<WindowEvent> Window::PollEvents() {
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && touchFinger_ < 0) {
                     mouseDown_ = true;
-                    pointer(WindowEvent::Type::PointerDown, ev.button.x, ev.button.y);
+                    pointer(WindowEvent::Type::PointerDown, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                     mouseDown_ = false;
-                    pointer(WindowEvent::Type::PointerUp, ev.button.x, ev.button.y);
+                    pointer(WindowEvent::Type::PointerUp, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which != SDL_TOUCH_MOUSEID && touchFinger_ < 0)
-                    pointer(WindowEvent::Type::PointerMove, ev.motion.x, ev.motion.y);
+                    pointer(WindowEvent::Type::PointerMove, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
                 // Touch positions are 0..1 of the window.
-                float x = ev.tfinger.x * ww, y = ev.tfinger.y * wh;
+                float x = ev.tfinger.x * static_cast<float>(ww), y = ev.tfinger.y * static_cast<float>(wh);
                 // The first finger down owns the drag until it lifts; other fingers are not heard.
                 if (ev.type == SDL_FINGERDOWN && touchFinger_ < 0 && !mouseDown_) {
                     touchFinger_ = ev.tfinger.fingerId;
@@ -198,7 +198,7 @@ void Window::DrawableSize(int& w, int& h) const {
 float Window::SceneScale() const { return 1.0f; }
 
 bool SaveRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
-    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return false;
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return false;
     std::vector<uint8_t> copy(rgba.begin(), rgba.begin() + static_cast<long>(width) * height * 4);
     for (size_t i = 3; i < copy.size(); i += 4) copy[i] = 255;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), width, height, 32, width * 4,

@@ -10,18 +10,18 @@ namespace engine {
 
 Vec2 WindowPointToContent(float x, float y, int windowW, int windowH, int drawableW, int drawableH,
                           const PixelRect& content) {
-    float sx = windowW > 0 ? static_cast<float>(drawableW) / windowW : 1.0f;
-    float sy = windowH > 0 ? static_cast<float>(drawableH) / windowH : 1.0f;
+    float sx = windowW > 0 ? static_cast<float>(drawableW) / static_cast<float>(windowW) : 1.0f;
+    float sy = windowH > 0 ? static_cast<float>(drawableH) / static_cast<float>(windowH) : 1.0f;
     // Pixel centres: the top-left pixel of the window is (0.5, drawableH - 0.5).
     float px = (x + 0.5f) * sx;
     float py = static_cast<float>(drawableH) - (y + 0.5f) * sy;
-    return {px - content.x, py - content.y};
+    return {px - static_cast<float>(content.x), py - static_cast<float>(content.y)};
 }
 
 PixelRect FitContent(int drawableW, int drawableH, float maxAspect) {
     PixelRect r{0, 0, drawableW, drawableH};
-    if (maxAspect > 0 && drawableH > 0 && static_cast<float>(drawableW) / drawableH > maxAspect) {
-        r.width = static_cast<int>(std::lround(drawableH * maxAspect));
+    if (maxAspect > 0 && drawableH > 0 && static_cast<float>(drawableW) / static_cast<float>(drawableH) > maxAspect) {
+        r.width = static_cast<int>(std::lround(static_cast<float>(drawableH) * maxAspect));
         r.x = (drawableW - r.width) / 2;
     }
     return r;

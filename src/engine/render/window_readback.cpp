@@ -22,7 +22,7 @@ bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) con
     width = r.width;
     height = r.height;
     if (width <= 0 || height <= 0) return false;
-    std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
+    std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 #ifndef __EMSCRIPTEN__
     glReadBuffer(GL_BACK);  // WebGL reads its one drawing buffer

@@ -75,7 +75,8 @@ AttemptResult FailFromDb(sqlite3*& db) {
 
 std::string UriPath(const std::string& path) {
     std::string out;
-    for (unsigned char c : path) {
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == '%' || c == '?' || c == '#' || c < 0x20) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%%%02X", c);

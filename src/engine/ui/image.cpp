@@ -4,7 +4,7 @@
 namespace engine {
 
 void Image::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
         pixels_.reset();
         return;
     }

@@ -195,13 +195,15 @@ const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
     if (!raster_) raster_ = std::make_unique<UiPixels>();
     raster_->width = width;
     raster_->height = height;
-    raster_->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    raster_->rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     int y = 0;
     for (auto& b : bitmaps) {
         int x = halign == 0 ? 0 : halign == 1 ? (width - b.width) / 2 : width - b.width;
         for (int row = 0; row < b.height; ++row)
-            std::copy_n(b.rgba.data() + static_cast<size_t>(row) * b.width * 4, static_cast<size_t>(b.width) * 4,
-                        raster_->rgba.data() + (static_cast<size_t>(y + row) * width + x) * 4);
+            std::copy_n(b.rgba.data() + static_cast<size_t>(row) * static_cast<size_t>(b.width) * 4,
+                        static_cast<size_t>(b.width) * 4,
+                        raster_->rgba.data() +
+                            (static_cast<size_t>(y + row) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4);
         y += b.height > 0 ? b.height : blankH;
     }
     ++raster_->version;

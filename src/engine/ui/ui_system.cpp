@@ -269,7 +269,8 @@ void EmitText(Text& txt, const Mat4& m, const UiRect& r, float canvasScale, cons
     base.pixels = px;
     // Pixel-exact when drawn unrotated at raster size: snap to whole pixels so glyphs stay crisp.
     bool axisAligned = std::abs(base.axisX.y) < 1e-3f && std::abs(base.axisY.x) < 1e-3f;
-    bool rasterSize = std::abs(base.axisX.x - px->width) < 0.5f && std::abs(base.axisY.y - px->height) < 0.5f;
+    bool rasterSize = std::abs(base.axisX.x - static_cast<float>(px->width)) < 0.5f &&
+                      std::abs(base.axisY.y - static_cast<float>(px->height)) < 0.5f;
     if (axisAligned && rasterSize) base.origin = glm::round(base.origin);
     Vec2 ux = glm::length(base.axisX) > 0 ? base.axisX / size.x : Vec2(0);  // one layout unit, screen
     Vec2 uy = glm::length(base.axisY) > 0 ? base.axisY / size.y : Vec2(0);

@@ -379,7 +379,8 @@ std::string LevelLoadError::Message() const {
 // Where the text stops being JSON, and why, for a designer to find it.
 std::string JsonSyntaxError(const std::string& text) {
     try {
-        (void)json::parse(text);
+        // Parsed only for the exception's position; the value itself is not wanted.
+        [[maybe_unused]] const json parsed = json::parse(text);
     } catch (const json::parse_error& e) {
         const size_t at = std::min(text.size(), e.byte > 0 ? static_cast<size_t>(e.byte - 1) : size_t(0));
         size_t line = 1, column = 1;
