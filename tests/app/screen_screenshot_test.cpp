@@ -75,7 +75,9 @@ TEST_P(ScreenShot, ShowsItsSignatureParts) {
                 n += p.colour(Rgb{q[0], q[1], q[2]});
             }
         EXPECT_GE(n, p.atLeast) << c.screen << ": " << p.what << " (" << png << ")";
-        if (p.atMost >= 0) EXPECT_LE(n, p.atMost) << c.screen << ": " << p.what << " (" << png << ")";
+        if (p.atMost >= 0) {
+            EXPECT_LE(n, p.atMost) << c.screen << ": " << p.what << " (" << png << ")";
+        }
     }
     SDL_FreeSurface(img);
 }

@@ -117,8 +117,7 @@ TEST(Processes, AGameKilledOnTheResultScreenKeepsTheWonLevelsGems) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
         // The bot wins level 1 unseen; then the result screen stays up far longer than the test.
         execl(BALLMAZE_BIN, BALLMAZE_BIN, "--screenshot", shot.c_str(), "--screen", "complete", "--frames", "1000000",
               "--seed", "1", "--data-dir", dir.c_str(), static_cast<char*>(nullptr));

@@ -550,7 +550,9 @@ TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheB
                                           << part.min.y << ", strip to " << bottom << ")";
             EXPECT_TRUE(inside(f.counter)) << f.name << ": the counter is cut (x " << f.counter.min.x << " to "
                                            << f.counter.Max().x << " of " << screenW << ", bottom " << f.counter.min.y << ")";
-            if (f.hasStand) EXPECT_LE(f.standBottom, bottom) << f.name << ": sky under the stand";
+            if (f.hasStand) {
+                EXPECT_LE(f.standBottom, bottom) << f.name << ": sky under the stand";
+            }
             // Both lines clear of the bucket's walls (a narrow bucket gets smaller type).
             for (const auto& [what, text] : {std::pair<const char*, engine::Text*>{"start hint", hint}, {"tagline", tagline}}) {
                 if (!text->GetNode()->ActiveInTree()) continue;
