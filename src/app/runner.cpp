@@ -183,7 +183,7 @@ int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Stora
             std::fprintf(stderr, "ballmaze: --write-order: %s\n", loadError.empty() ? ("cannot write " + file).c_str() : loadError.c_str());
             return 2;
         }
-        std::printf("check-levels: wrote %s in measured-grade order\n", file.c_str());
+        std::printf("check-levels: wrote %s with its lists along the curve\n", file.c_str());
     }
     return rc;
 }
