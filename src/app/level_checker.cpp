@@ -200,7 +200,8 @@ int PrintCheckTable(const std::vector<TemplateCheck>& styleRows, int runs, std::
         // out with --write-order).
         std::map<std::string, int> measured;
         for (const TemplateSummary& t : rows) measured.emplace(t.all.name, t.measured);
-        for (std::string& why : CurveBreaks(*context.library, measured)) setBreaks.push_back({"", "curve", std::move(why)});
+        for (std::string& why : CurveBreaks(*context.library, measured))
+            setBreaks.push_back({"", "curve", std::move(why)});
     }
 
     std::fprintf(out,
@@ -702,8 +703,8 @@ std::vector<std::string> CurveBreaks(const LevelLibrary& library, const std::map
         }
         if (run++ == 0) runFrom = p.level;
         if (run == kMaxWithoutBreather + 1)
-            out.push_back("levels " + std::to_string(runFrom) + "-" + std::to_string(p.level) + " have no breather (grade <= " +
-                          std::to_string(kBreatherGrade) + "), the last " + what);
+            out.push_back("levels " + std::to_string(runFrom) + "-" + std::to_string(p.level) +
+                          " have no breather (grade <= " + std::to_string(kBreatherGrade) + "), the last " + what);
     }
     return out;
 }
@@ -750,10 +751,11 @@ struct CurvePool {
     int Lowest(bool breather) { return TakeGrade(0, breather); }
 };
 
-} // namespace
+}  // namespace
 
 std::string OrderedIndex(const std::string& indexText, const LevelLibrary& library,
-                         const std::map<std::string, int>& measured, std::string& error) {
+                         const std::map<std::string, int>& measured, std::string& error,
+                         const std::map<std::string, double>* scores) {
     const nlohmann::json index = nlohmann::json::parse(indexText, nullptr, false);
     if (!index.is_object()) {
         error = "index.json is not a JSON object";
@@ -837,143 +839,160 @@ std::string OrderedIndex(const std::string& indexText, const LevelLibrary& libra
     // Period 1 plays some entries again in an order of its own: where that leaves a stretch
     // without a breather, one of those entries becomes one, and the lists are laid out again.
     for (int attempt = 0; attempt < 40; ++attempt) {
-    for (int k = 0; k < 2; ++k) pools[k] = CurvePool{};
-    slots.assign(2, {});
-    for (int k = 0; k < 2; ++k) {
-        CurvePool& p = pools[k];
-        p.files = ordered[shipped[static_cast<size_t>(k + 1)]];  // grade order: ties go to the earlier
-        int last = 1;
-        for (const std::string& f : p.files) {
-            p.grades.push_back(last = gradeOf(f, last));
-            p.families.push_back(familyOf(f));
-        }
-        p.used.assign(p.files.size(), false);
-    }
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const PlayedLevel& l = levels[i];
-        if (l.kind == PlayedLevel::Start || slots[static_cast<size_t>(poolOf(l))].count(l.entry)) continue;
-        const bool again = twice.count({poolOf(l), l.entry}) > 0;
-        const Role role = l.level <= kCurveOpening                    ? Opening
-                          : breathe.count({poolOf(l), l.entry})       ? Breather
-                          : l.level >= kCurveSettled || again          ? Late
-                                                                       : Early;
-        slots[static_cast<size_t>(poolOf(l))][l.entry] = {i, role};
-    }
-    // The bosses first: the walk below needs their grades.
-    for (int k = 0; k < 2; ++k) placed[static_cast<size_t>(k)].assign(pools[k].files.size(), -1);
-    auto roleOf = [&](const PlayedLevel& l) { return slots[static_cast<size_t>(poolOf(l))].at(l.entry).role; };
-    auto gradeAt = [&](const PlayedLevel& l) -> int {
-        if (l.kind == PlayedLevel::Start)
-            return l.entry < static_cast<int>(startFiles.size()) ? gradeOf(startFiles[static_cast<size_t>(l.entry)], 1) : 1;
-        const int at = placed[static_cast<size_t>(poolOf(l))][static_cast<size_t>(l.entry)];
-        return at < 0 ? -1 : pools[poolOf(l)].grades[static_cast<size_t>(at)];
-    };
-    // Early entries climb through the gentlest of what is left; late ones spread the rest so each
-    // stretch holds its mix (the grade that keeps the running total nearest the mean).
-    auto fill = [&](int k, const std::function<bool(const PlayedLevel&)>& which) {
-        CurvePool& p = pools[k];
-        std::vector<size_t> early, late;
-        for (const auto& [entry, slot] : slots[static_cast<size_t>(k)]) {
-            const PlayedLevel& l = levels[slot.level];
-            if (!which(l) || placed[static_cast<size_t>(k)][static_cast<size_t>(entry)] >= 0) continue;
-            if (slot.role == Opening || slot.role == Breather) continue;
-            (slot.role == Early ? early : late).push_back(slot.level);
-        }
-        std::sort(early.begin(), early.end());
-        std::sort(late.begin(), late.end());
-        // Bosses have no breathers of their own to keep: their climb takes any grade.
-        const bool boss = k == 1;
-        for (size_t i : early) placed[static_cast<size_t>(k)][static_cast<size_t>(levels[i].entry)] = p.Lowest(boss);
-        // Each grade left comes back at its own even pace over the late entries.
-        std::map<int, int> left, taken;
-        for (size_t i = 0; i < p.files.size(); ++i)
-            if (!p.used[i] && (boss || p.grades[i] > kBreatherGrade)) ++left[p.grades[i]];
-        for (size_t j = 0; j < late.size(); ++j) {
-            int best = -1;
-            double behind = -1e9;
-            for (const auto& [g, n] : left) {
-                if (taken[g] >= n) continue;
-                const double b = double(n) * double(j + 1) / double(late.size()) - taken[g];
-                if (b > behind + 1e-9) best = g, behind = b;
+        for (int k = 0; k < 2; ++k) pools[k] = CurvePool{};
+        slots.assign(2, {});
+        for (int k = 0; k < 2; ++k) {
+            CurvePool& p = pools[k];
+            // By grade, then gentlest first (by score, else by file name): the layout depends on
+            // the set and its measures, not on the order it was read in, so writing it again
+            // changes nothing.
+            std::vector<std::tuple<int, double, std::string>> byGrade;
+            int last = 1;
+            for (const std::string& f : lists[shipped[static_cast<size_t>(k + 1)]]) {
+                const LevelTemplate* t = library.Find(f);
+                auto it = t && scores ? scores->find(t->name) : std::map<std::string, double>::const_iterator();
+                const double score = t && scores && it != scores->end() ? it->second : 0;
+                byGrade.emplace_back(last = gradeOf(f, last), score, f);
             }
-            const int at = p.TakeGrade(best < 0 ? 5 : best, boss && best >= 0 && best <= kBreatherGrade);
-            placed[static_cast<size_t>(k)][static_cast<size_t>(levels[late[j]].entry)] = at;
-            if (at >= 0) ++taken[p.grades[static_cast<size_t>(at)]];
+            std::sort(byGrade.begin(), byGrade.end());
+            for (const auto& [grade, score, f] : byGrade) {
+                p.files.push_back(f);
+                p.grades.push_back(grade);
+                p.families.push_back(familyOf(f));
+            }
+            p.used.assign(p.files.size(), false);
         }
-    };
-    auto placeFixed = [&](int k, const PlayedLevel& l) {
-        int& at = placed[static_cast<size_t>(k)][static_cast<size_t>(l.entry)];
-        if (at >= 0) return;
-        const Role role = roleOf(l);
-        if (role == Opening) at = pools[k].Lowest(true);
-        else if (role == Breather) at = pools[k].Lowest(true);
-    };
-    for (const PlayedLevel& l : levels)
-        if (l.kind == PlayedLevel::Boss) placeFixed(1, l);
-    fill(1, [](const PlayedLevel&) { return true; });
-    // The regular list: walk the levels, turning an entry into a breather where the rule needs one.
-    int run = 0;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const PlayedLevel& l = levels[i];
-        if (l.kind == PlayedLevel::Regular && placed[0][static_cast<size_t>(l.entry)] < 0 && slots[0].at(l.entry).level == i) {
-            Slot& slot = slots[0].at(l.entry);
-            const PlayedLevel* next = i + 1 < levels.size() ? &levels[i + 1] : nullptr;
-            const int nextGrade = next ? gradeAt(*next) : -1;
-            const bool nextHard = next && next->kind != PlayedLevel::Start &&
-                                  (nextGrade > kBreatherGrade ||
-                                   (nextGrade < 0 && (roleOf(*next) == Early || roleOf(*next) == Late)));
-            // An entry played again is better kept off the breathers: the next period would hold
-            // it again as one, on top of its own rhythm.
-            const bool nextAgain = next && next->kind == PlayedLevel::Regular && twice.count({0, next->entry}) &&
-                                   placed[0][static_cast<size_t>(next->entry)] < 0 && !twice.count({0, l.entry});
-            if (slot.role != Opening && l.level > kCurveOpening &&
-                (run >= kMaxWithoutBreather || (run == kMaxWithoutBreather - 1 && (nextHard || nextAgain))))
-                slot.role = Breather;
-            placeFixed(0, l);
-            if (slot.role == Early || slot.role == Late) {
-                run = run + 1;  // filled below; not a breather
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const PlayedLevel& l = levels[i];
+            if (l.kind == PlayedLevel::Start || slots[static_cast<size_t>(poolOf(l))].count(l.entry)) continue;
+            const bool again = twice.count({poolOf(l), l.entry}) > 0;
+            const Role role = l.level <= kCurveOpening              ? Opening
+                              : breathe.count({poolOf(l), l.entry}) ? Breather
+                              : l.level >= kCurveSettled || again   ? Late
+                                                                    : Early;
+            slots[static_cast<size_t>(poolOf(l))][l.entry] = {i, role};
+        }
+        // The bosses first: the walk below needs their grades.
+        for (int k = 0; k < 2; ++k) placed[static_cast<size_t>(k)].assign(pools[k].files.size(), -1);
+        auto roleOf = [&](const PlayedLevel& l) { return slots[static_cast<size_t>(poolOf(l))].at(l.entry).role; };
+        auto gradeAt = [&](const PlayedLevel& l) -> int {
+            if (l.kind == PlayedLevel::Start)
+                return l.entry < static_cast<int>(startFiles.size())
+                           ? gradeOf(startFiles[static_cast<size_t>(l.entry)], 1)
+                           : 1;
+            const int at = placed[static_cast<size_t>(poolOf(l))][static_cast<size_t>(l.entry)];
+            return at < 0 ? -1 : pools[poolOf(l)].grades[static_cast<size_t>(at)];
+        };
+        // Early entries climb through the gentlest of what is left; late ones spread the rest so each
+        // stretch holds its mix (the grade that keeps the running total nearest the mean).
+        auto fill = [&](int k, const std::function<bool(const PlayedLevel&)>& which) {
+            CurvePool& p = pools[k];
+            std::vector<size_t> early, late;
+            for (const auto& [entry, slot] : slots[static_cast<size_t>(k)]) {
+                const PlayedLevel& l = levels[slot.level];
+                if (!which(l) || placed[static_cast<size_t>(k)][static_cast<size_t>(entry)] >= 0) continue;
+                if (slot.role == Opening || slot.role == Breather) continue;
+                (slot.role == Early ? early : late).push_back(slot.level);
+            }
+            std::sort(early.begin(), early.end());
+            std::sort(late.begin(), late.end());
+            // Bosses have no breathers of their own to keep: their climb takes any grade.
+            const bool boss = k == 1;
+            for (size_t i : early)
+                placed[static_cast<size_t>(k)][static_cast<size_t>(levels[i].entry)] = p.Lowest(boss);
+            // Each grade left comes back at its own even pace over the late entries.
+            std::map<int, int> left, taken;
+            for (size_t i = 0; i < p.files.size(); ++i)
+                if (!p.used[i] && (boss || p.grades[i] > kBreatherGrade)) ++left[p.grades[i]];
+            for (size_t j = 0; j < late.size(); ++j) {
+                int best = -1;
+                double behind = -1e9;
+                for (const auto& [g, n] : left) {
+                    if (taken[g] >= n) continue;
+                    const double b = double(n) * double(j + 1) / double(late.size()) - taken[g];
+                    if (b > behind + 1e-9) best = g, behind = b;
+                }
+                const int at = p.TakeGrade(best < 0 ? 5 : best, boss && best >= 0 && best <= kBreatherGrade);
+                placed[static_cast<size_t>(k)][static_cast<size_t>(levels[late[j]].entry)] = at;
+                if (at >= 0) ++taken[p.grades[static_cast<size_t>(at)]];
+            }
+        };
+        auto placeFixed = [&](int k, const PlayedLevel& l) {
+            int& at = placed[static_cast<size_t>(k)][static_cast<size_t>(l.entry)];
+            if (at >= 0) return;
+            const Role role = roleOf(l);
+            if (role == Opening) at = pools[k].Lowest(true);
+            else if (role == Breather) at = pools[k].Lowest(true);
+        };
+        for (const PlayedLevel& l : levels)
+            if (l.kind == PlayedLevel::Boss) placeFixed(1, l);
+        fill(1, [](const PlayedLevel&) { return true; });
+        // The regular list: walk the levels, turning an entry into a breather where the rule needs one.
+        int run = 0;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const PlayedLevel& l = levels[i];
+            if (l.kind == PlayedLevel::Regular && placed[0][static_cast<size_t>(l.entry)] < 0 &&
+                slots[0].at(l.entry).level == i) {
+                Slot& slot = slots[0].at(l.entry);
+                const PlayedLevel* next = i + 1 < levels.size() ? &levels[i + 1] : nullptr;
+                const int nextGrade = next ? gradeAt(*next) : -1;
+                const bool nextHard = next && next->kind != PlayedLevel::Start &&
+                                      (nextGrade > kBreatherGrade ||
+                                       (nextGrade < 0 && (roleOf(*next) == Early || roleOf(*next) == Late)));
+                // An entry played again is better kept off the breathers: the next period would hold
+                // it again as one, on top of its own rhythm.
+                const bool nextAgain = next && next->kind == PlayedLevel::Regular && twice.count({0, next->entry}) &&
+                                       placed[0][static_cast<size_t>(next->entry)] < 0 && !twice.count({0, l.entry});
+                if (slot.role != Opening && l.level > kCurveOpening &&
+                    (run >= kMaxWithoutBreather || (run == kMaxWithoutBreather - 1 && (nextHard || nextAgain))))
+                    slot.role = Breather;
+                placeFixed(0, l);
+                if (slot.role == Early || slot.role == Late) {
+                    run = run + 1;  // filled below; not a breather
+                    continue;
+                }
+            }
+            const int g = gradeAt(l);
+            run = g >= 0 && g <= kBreatherGrade ? 0 : run + 1;
+        }
+        // Breathers to spare go to the climb, evenly.
+        {
+            std::vector<int> early;
+            for (const auto& [entry, slot] : slots[0])
+                if (slot.role == Early) early.push_back(entry);
+            std::sort(early.begin(), early.end(),
+                      [&](int a, int b) { return slots[0].at(a).level < slots[0].at(b).level; });
+            const int spare = pools[0].Left(true);
+            for (int j = 0; j < spare && !early.empty(); ++j) {
+                const size_t pick = early.size() * (2 * static_cast<size_t>(j) + 1) / (2 * static_cast<size_t>(spare));
+                if (pick >= early.size()) break;
+                const int entry = early[pick];
+                if (placed[0][static_cast<size_t>(entry)] >= 0) continue;
+                placed[0][static_cast<size_t>(entry)] = pools[0].Lowest(true);
+            }
+        }
+        fill(0, [](const PlayedLevel&) { return true; });
+        int stretch = 0;
+        size_t from = 0;
+        bool again = false;
+        for (size_t i = 0; i < levels.size() && !again; ++i) {
+            const int g = gradeAt(levels[i]);
+            if (levels[i].level <= kCurveCalmEnd || (g >= 0 && g <= kBreatherGrade)) {
+                stretch = 0;
                 continue;
             }
-        }
-        const int g = gradeAt(l);
-        run = g >= 0 && g <= kBreatherGrade ? 0 : run + 1;
-    }
-    // Breathers to spare go to the climb, evenly.
-    {
-        std::vector<int> early;
-        for (const auto& [entry, slot] : slots[0])
-            if (slot.role == Early) early.push_back(entry);
-        std::sort(early.begin(), early.end(), [&](int a, int b) { return slots[0].at(a).level < slots[0].at(b).level; });
-        const int spare = pools[0].Left(true);
-        for (int j = 0; j < spare && !early.empty(); ++j) {
-            const size_t pick = early.size() * (2 * static_cast<size_t>(j) + 1) / (2 * static_cast<size_t>(spare));
-            if (pick >= early.size()) break;
-            const int entry = early[pick];
-            if (placed[0][static_cast<size_t>(entry)] >= 0) continue;
-            placed[0][static_cast<size_t>(entry)] = pools[0].Lowest(true);
-        }
-    }
-    fill(0, [](const PlayedLevel&) { return true; });
-    int stretch = 0;
-    size_t from = 0;
-    bool again = false;
-    for (size_t i = 0; i < levels.size() && !again; ++i) {
-        const int g = gradeAt(levels[i]);
-        if (levels[i].level <= kCurveCalmEnd || (g >= 0 && g <= kBreatherGrade)) {
-            stretch = 0;
-            continue;
-        }
-        if (stretch++ == 0) from = i;
-        if (stretch <= kMaxWithoutBreather) continue;
-        // The latest entry of the stretch that is played again and not a breather yet.
-        for (size_t j = i + 1; j-- > from && !again;) {
-            const PlayedLevel& l = levels[j];
-            if (l.kind == PlayedLevel::Start || !twice.count({poolOf(l), l.entry}) || roleOf(l) == Opening) continue;
-            again = breathe.insert({poolOf(l), l.entry}).second;
+            if (stretch++ == 0) from = i;
+            if (stretch <= kMaxWithoutBreather) continue;
+            // The latest entry of the stretch that is played again and not a breather yet.
+            for (size_t j = i + 1; j-- > from && !again;) {
+                const PlayedLevel& l = levels[j];
+                if (l.kind == PlayedLevel::Start || !twice.count({poolOf(l), l.entry}) || roleOf(l) == Opening)
+                    continue;
+                again = breathe.insert({poolOf(l), l.entry}).second;
+            }
+            if (!again) break;
         }
         if (!again) break;
-    }
-    if (!again) break;
     }
     for (int k = 0; k < 2; ++k) {
         CurvePool& p = pools[k];

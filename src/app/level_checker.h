@@ -114,8 +114,11 @@ std::vector<std::string> CurveBreaks(const LevelLibrary& library, const std::map
 // kMaxWithoutBreather + 1 levels. The other lists are sorted by grade, stable. Consecutive picks
 // prefer another family, so neighbours differ in idea. `measured` maps template names to
 // measured grades; a listed template without one keeps the grade of the template before it.
+// `scores` (difficulty points, optional) rank the templates within a grade, gentlest first;
+// without them, file names do.
 std::string OrderedIndex(const std::string& indexText, const LevelLibrary& library,
-                         const std::map<std::string, int>& measured, std::string& error);
+                         const std::map<std::string, int>& measured, std::string& error,
+                         const std::map<std::string, double>* scores = nullptr);
 
 // Every template of every list in the index's order; `only` (names) keeps those templates, in
 // every list that holds them. An unknown name in `only` is an error.

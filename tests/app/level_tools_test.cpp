@@ -399,7 +399,8 @@ TEST(LevelTools, OrderedIndexLaysTheListsAlongTheCurve) {
     std::map<std::string, int> measured;
     for (const auto& t : lib.All()) measured[t->name] = 3;
     int i = 0;
-    for (const LevelTemplate* t : lib.List("LevelMixedTemplates")) measured[t->name] = i % 4 == 0 ? 1 + (i % 3 != 0) : 3 + (i % 3), ++i;
+    for (const LevelTemplate* t : lib.List("LevelMixedTemplates"))
+        measured[t->name] = i % 4 == 0 ? 1 + (i % 3 != 0) : 3 + (i % 3), ++i;
     for (const LevelTemplate* t : lib.List("BossLevelTemplates")) measured[t->name] = 2 + (i++ % 4);
     for (const LevelTemplate* t : lib.List("StartLevelTemplates")) measured[t->name] = 1;
     const auto& plain = lib.List("LevelTemplates");
@@ -432,8 +433,9 @@ TEST(LevelTools, OrderedIndexLaysTheListsAlongTheCurve) {
     ASSERT_TRUE(again.LoadFrom(dir, &error)) << error;
     EXPECT_EQ(app::CurveBreaks(again, measured), std::vector<std::string>{});
     // The steady mix: from level 81 on, the 20-level windows' mean grades within three quarters of a grade.
-    const auto levels = app::ShippedLevels(5, static_cast<int>(again.List("LevelMixedTemplates").size()),
-                                           static_cast<int>(again.List("BossLevelTemplates").size()), app::kCurveLevels);
+    const auto levels =
+        app::ShippedLevels(5, static_cast<int>(again.List("LevelMixedTemplates").size()),
+                           static_cast<int>(again.List("BossLevelTemplates").size()), app::kCurveLevels);
     std::vector<double> means;
     double sum = 0;
     int opening = 0;
@@ -459,12 +461,12 @@ TEST(LevelTools, ShippedLevelsFollowTheGenerator) {
     ASSERT_EQ(levels.size(), 40u);
     EXPECT_EQ(levels[0].kind, app::PlayedLevel::Start);
     EXPECT_EQ(levels[5].kind, app::PlayedLevel::Regular);
-    EXPECT_EQ(levels[5].entry, 0);                 // level 6
-    EXPECT_EQ(levels[9].entry, 4);                 // level 10
+    EXPECT_EQ(levels[5].entry, 0);  // level 6
+    EXPECT_EQ(levels[9].entry, 4);  // level 10
     EXPECT_EQ(levels[10].kind, app::PlayedLevel::Boss);
-    EXPECT_EQ(levels[10].entry, 0);                // level 11: boss number 1
-    EXPECT_EQ(levels[15].entry, 9);                // level 16: the last of period 0
-    EXPECT_NE(levels[16].entry, 9);                // level 17 opens period 1
+    EXPECT_EQ(levels[10].entry, 0);  // level 11: boss number 1
+    EXPECT_EQ(levels[15].entry, 9);  // level 16: the last of period 0
+    EXPECT_NE(levels[16].entry, 9);  // level 17 opens period 1
     std::set<int> period1;
     for (int level = 17; level <= 27; ++level)
         if (levels[level - 1].kind == app::PlayedLevel::Regular) period1.insert(levels[level - 1].entry);
