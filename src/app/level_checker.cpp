@@ -196,22 +196,12 @@ int PrintCheckTable(const std::vector<TemplateCheck>& styleRows, int runs, std::
                 copies.emplace(b.name, "NEAR COPY OF " + a.name + " (" + how + ")");
             }
         setBreaks = CheckSetRules(*context.library);
-        // The lists climb in measured grade (set rule: the coordinator orders them with --write-order).
+        // The first levels of a new game follow the curve (set rule: the coordinator lays the lists
+        // out with --write-order).
         std::map<std::string, int> measured;
         for (const TemplateSummary& t : rows) measured.emplace(t.all.name, t.measured);
-        for (const std::string& list : SetRuleListNames()) {
-            int before = 0;
-            std::string prev;
-            for (const LevelTemplate* t : context.library->List(list)) {
-                auto it = measured.find(t->name);
-                if (it == measured.end()) continue;
-                if (it->second < before)
-                    setBreaks.push_back({"", "order", list + ": " + t->name + " (measured " + std::to_string(it->second) +
-                                                          ") after " + prev + " (measured " + std::to_string(before) + ")"});
-                before = std::max(before, it->second);
-                if (before == it->second) prev = t->name;
-            }
-        }
+        for (std::string& why : CurveBreaks(*context.library, measured))
+            setBreaks.push_back({"", "curve", std::move(why)});
     }
 
     std::fprintf(out,
@@ -636,8 +626,136 @@ std::string WithGrade(const std::string& text, int grade) {
     return text.substr(0, open + 1) + "\n  \"grade\": " + std::to_string(grade) + "," + text.substr(open + 1);
 }
 
+std::vector<PlayedLevel> ShippedLevels(int startCount, int regularCount, int bossCount, int count) {
+    const ABTestFlags f;
+    const int d = f.bossLevelEveryFive ? 6 : 11;
+    std::map<std::pair<int, int>, std::vector<int>> periods;  // (list length, period) -> order
+    auto period = [&](int n, int offset) -> const std::vector<int>& {
+        auto it = periods.find({n, offset});
+        if (it != periods.end()) return it->second;
+        // The generator's own steps, with its generator seeded by the period number.
+        auto draw = [n](int off) {
+            engine::Random rnd(static_cast<uint32_t>(off));
+            std::vector<int> order(static_cast<size_t>(n));
+            std::vector<int> drawn;
+            for (int i = 0; i < n; ++i) {
+                int v = rnd.Range(0, n);
+                if (off != 0)
+                    while (std::find(drawn.begin(), drawn.end(), v) != drawn.end()) v = rnd.Range(0, n);
+                drawn.push_back(v);
+                order[static_cast<size_t>(i)] = off != 0 ? v : i;
+            }
+            return order;
+        };
+        std::vector<int> a = draw(offset);
+        if (offset != 0) {
+            const std::vector<int> prev = draw(offset - 1);
+            while (a.size() > 2 && LevelManager::CrossCheck(a, prev, 1)) a = LevelManager::PeriodShift(a);
+        }
+        return periods[{n, offset}] = std::move(a);
+    };
+    std::vector<PlayedLevel> out;
+    for (int level = 1; level <= count; ++level) {
+        PlayedLevel p;
+        p.level = level;
+        const bool boss = f.withBossLevels && level % d == 0;
+        int index = level - startCount;
+        if (index <= 0) {
+            p.kind = PlayedLevel::Start;
+            p.entry = level - 1;
+        } else {
+            if (f.withBossLevels) index = boss ? level / d : index - level / d;
+            const int n = boss ? bossCount : regularCount;
+            if (n <= 0 || index < 1) continue;
+            p.kind = boss ? PlayedLevel::Boss : PlayedLevel::Regular;
+            const int offset = (index - 1) / n;
+            p.entry = period(n, offset)[static_cast<size_t>((index - 1) - offset * n)];
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<std::string> CurveBreaks(const LevelLibrary& library, const std::map<std::string, int>& measured) {
+    const std::vector<std::string> names = ShippedListNames();
+    const auto& start = library.List(names[0]);
+    const auto& regular = library.List(names[1]);
+    const auto& boss = library.List(names[2]);
+    std::vector<std::string> out;
+    int run = 0, runFrom = 0;
+    for (const PlayedLevel& p : ShippedLevels(static_cast<int>(start.size()), static_cast<int>(regular.size()),
+                                              static_cast<int>(boss.size()), kCurveLevels)) {
+        const auto& list = p.kind == PlayedLevel::Start ? start : p.kind == PlayedLevel::Regular ? regular : boss;
+        if (p.entry < 0 || p.entry >= static_cast<int>(list.size())) continue;
+        const LevelTemplate* t = list[static_cast<size_t>(p.entry)];
+        auto it = measured.find(t->name);
+        if (it == measured.end()) {
+            run = 0;  // not judged
+            continue;
+        }
+        const std::string what = t->name + " (measured " + std::to_string(it->second) + ")";
+        if (p.level <= kCurveOpening && it->second > kBreatherGrade)
+            out.push_back("level " + std::to_string(p.level) + " is " + what + ": the first " +
+                          std::to_string(kCurveOpening) + " levels are of grade <= " + std::to_string(kBreatherGrade));
+        if (p.level <= kCurveCalmEnd || it->second <= kBreatherGrade) {
+            run = 0;
+            continue;
+        }
+        if (run++ == 0) runFrom = p.level;
+        if (run == kMaxWithoutBreather + 1)
+            out.push_back("levels " + std::to_string(runFrom) + "-" + std::to_string(p.level) +
+                          " have no breather (grade <= " + std::to_string(kBreatherGrade) + "), the last " + what);
+    }
+    return out;
+}
+
+namespace {
+
+constexpr int kCurveSettled = 81;  // from here the list holds its steady mix
+
+// One list's templates in grade order, taken gentlest first or spread so the rest keeps its mix.
+struct CurvePool {
+    std::vector<std::string> files, families;
+    std::vector<int> grades;
+    std::vector<bool> used;
+    std::string lastFamily;
+
+    int Left(bool breathers) const {
+        int n = 0;
+        for (size_t i = 0; i < files.size(); ++i) n += !used[i] && (grades[i] <= kBreatherGrade) == breathers;
+        return n;
+    }
+    // The template of grade `g` (or the nearest grade left), of another family than the last pick
+    // where one is left.
+    int TakeGrade(int g, bool breather) {
+        int best = -1;
+        for (int pass = 0; pass < 2 && best < 0; ++pass)
+            for (size_t i = 0; i < files.size(); ++i) {
+                if (used[i] || (pass == 0 && (grades[i] <= kBreatherGrade) != breather)) continue;
+                if (best < 0 || std::abs(grades[i] - g) < std::abs(grades[static_cast<size_t>(best)] - g))
+                    best = static_cast<int>(i);
+            }
+        if (best < 0) return -1;
+        const int grade = grades[static_cast<size_t>(best)];
+        for (size_t i = 0; i < files.size(); ++i)
+            if (!used[i] && grades[i] == grade) {
+                if (families[i] != lastFamily || families[i].empty()) {
+                    best = static_cast<int>(i);
+                    break;
+                }
+            }
+        used[static_cast<size_t>(best)] = true;
+        lastFamily = families[static_cast<size_t>(best)];
+        return best;
+    }
+    int Lowest(bool breather) { return TakeGrade(0, breather); }
+};
+
+}  // namespace
+
 std::string OrderedIndex(const std::string& indexText, const LevelLibrary& library,
-                         const std::map<std::string, int>& measured, std::string& error) {
+                         const std::map<std::string, int>& measured, std::string& error,
+                         const std::map<std::string, double>* scores) {
     const nlohmann::json index = nlohmann::json::parse(indexText, nullptr, false);
     if (!index.is_object()) {
         error = "index.json is not a JSON object";
@@ -652,6 +770,253 @@ std::string OrderedIndex(const std::string& indexText, const LevelLibrary& libra
         const LevelTemplate* t = library.Find(file);
         return t ? t->family : std::string();
     };
+    std::map<std::string, std::vector<std::string>> lists;
+    for (const std::string& name : LevelLibrary::ListNames()) {
+        if (!index.contains(name) || !index[name].is_array()) {
+            error = "index.json has no list " + name;
+            return "";
+        }
+        for (const auto& f : index[name]) lists[name].push_back(f.is_string() ? f.get<std::string>() : f.dump());
+    }
+    std::map<std::string, std::vector<std::string>> ordered = lists;
+    for (const std::string& name : LevelLibrary::ListNames()) {
+        if (name.rfind("Start", 0) == 0) continue;
+        // Grade by grade; within one, the families take turns in the order they first came.
+        std::vector<std::string>& files = ordered[name];
+        std::map<int, std::vector<std::string>> byGrade;
+        int last = 1;
+        for (const std::string& f : files) byGrade[last = gradeOf(f, last)].push_back(f);
+        files.clear();
+        for (auto& [grade, members] : byGrade) {
+            std::vector<std::string> order;
+            std::map<std::string, std::vector<std::string>> queue;
+            for (const std::string& f : members) {
+                const std::string fam = familyOf(f);
+                if (!queue.count(fam)) order.push_back(fam);
+                queue[fam].push_back(f);
+            }
+            for (size_t round = 0;; ++round) {
+                bool any = false;
+                for (const std::string& fam : order)
+                    if (round < queue[fam].size()) {
+                        files.push_back(queue[fam][round]);
+                        any = true;
+                    }
+                if (!any) break;
+            }
+        }
+    }
+
+    // The shipped regular and boss lists along the curve. Walking the first levels as the generator
+    // plays them, each entry is filled when it first comes up: the opening takes the gentlest;
+    // after it a breather comes whenever the rule would otherwise break; the other entries before
+    // kCurveSettled climb through the gentler half of the rest, and from there (and wherever the
+    // curve plays an entry twice) the harder rest comes in a steady mix.
+    const std::vector<std::string> shipped = ShippedListNames();
+    const std::vector<std::string>& startFiles = lists[shipped[0]];
+    const std::vector<PlayedLevel> levels =
+        ShippedLevels(static_cast<int>(startFiles.size()), static_cast<int>(ordered[shipped[1]].size()),
+                      static_cast<int>(ordered[shipped[2]].size()), kCurveLevels);
+    auto poolOf = [](const PlayedLevel& p) { return p.kind == PlayedLevel::Boss ? 1 : 0; };
+    enum Role { Opening, Breather, Early, Late };
+    struct Slot {
+        size_t level;  // index into levels of the first time the entry plays
+        Role role;
+    };
+    std::vector<std::map<int, Slot>> slots(2);  // entry -> its role
+    CurvePool pools[2];
+    std::vector<std::vector<int>> placed(2);  // entry -> pool index
+    std::set<std::pair<int, int>> twice, breathe;
+    {
+        std::set<std::pair<int, int>> seen;
+        for (const PlayedLevel& l : levels) {
+            if (l.kind == PlayedLevel::Start) continue;
+            const std::pair<int, int> slot{poolOf(l), l.entry};
+            if (seen.insert(slot).second) continue;
+            twice.insert(slot);
+        }
+    }
+    // Period 1 plays some entries again in an order of its own: where that leaves a stretch
+    // without a breather, one of those entries becomes one, and the lists are laid out again.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        for (int k = 0; k < 2; ++k) pools[k] = CurvePool{};
+        slots.assign(2, {});
+        for (int k = 0; k < 2; ++k) {
+            CurvePool& p = pools[k];
+            // By grade, then gentlest first (by score, else by file name): the layout depends on
+            // the set and its measures, not on the order it was read in, so writing it again
+            // changes nothing.
+            std::vector<std::tuple<int, double, std::string>> byGrade;
+            int last = 1;
+            for (const std::string& f : lists[shipped[static_cast<size_t>(k + 1)]]) {
+                const LevelTemplate* t = library.Find(f);
+                auto it = t && scores ? scores->find(t->name) : std::map<std::string, double>::const_iterator();
+                const double score = t && scores && it != scores->end() ? it->second : 0;
+                byGrade.emplace_back(last = gradeOf(f, last), score, f);
+            }
+            std::sort(byGrade.begin(), byGrade.end());
+            for (const auto& [grade, score, f] : byGrade) {
+                p.files.push_back(f);
+                p.grades.push_back(grade);
+                p.families.push_back(familyOf(f));
+            }
+            p.used.assign(p.files.size(), false);
+        }
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const PlayedLevel& l = levels[i];
+            if (l.kind == PlayedLevel::Start || slots[static_cast<size_t>(poolOf(l))].count(l.entry)) continue;
+            const bool again = twice.count({poolOf(l), l.entry}) > 0;
+            const Role role = l.level <= kCurveOpening              ? Opening
+                              : breathe.count({poolOf(l), l.entry}) ? Breather
+                              : l.level >= kCurveSettled || again   ? Late
+                                                                    : Early;
+            slots[static_cast<size_t>(poolOf(l))][l.entry] = {i, role};
+        }
+        // The bosses first: the walk below needs their grades.
+        for (int k = 0; k < 2; ++k) placed[static_cast<size_t>(k)].assign(pools[k].files.size(), -1);
+        auto roleOf = [&](const PlayedLevel& l) { return slots[static_cast<size_t>(poolOf(l))].at(l.entry).role; };
+        auto gradeAt = [&](const PlayedLevel& l) -> int {
+            if (l.kind == PlayedLevel::Start)
+                return l.entry < static_cast<int>(startFiles.size())
+                           ? gradeOf(startFiles[static_cast<size_t>(l.entry)], 1)
+                           : 1;
+            const int at = placed[static_cast<size_t>(poolOf(l))][static_cast<size_t>(l.entry)];
+            return at < 0 ? -1 : pools[poolOf(l)].grades[static_cast<size_t>(at)];
+        };
+        // Early entries climb through the gentlest of what is left; late ones spread the rest so each
+        // stretch holds its mix (the grade that keeps the running total nearest the mean).
+        auto fill = [&](int k, const std::function<bool(const PlayedLevel&)>& which) {
+            CurvePool& p = pools[k];
+            std::vector<size_t> early, late;
+            for (const auto& [entry, slot] : slots[static_cast<size_t>(k)]) {
+                const PlayedLevel& l = levels[slot.level];
+                if (!which(l) || placed[static_cast<size_t>(k)][static_cast<size_t>(entry)] >= 0) continue;
+                if (slot.role == Opening || slot.role == Breather) continue;
+                (slot.role == Early ? early : late).push_back(slot.level);
+            }
+            std::sort(early.begin(), early.end());
+            std::sort(late.begin(), late.end());
+            // Bosses have no breathers of their own to keep: their climb takes any grade.
+            const bool boss = k == 1;
+            for (size_t i : early)
+                placed[static_cast<size_t>(k)][static_cast<size_t>(levels[i].entry)] = p.Lowest(boss);
+            // Each grade left comes back at its own even pace over the late entries.
+            std::map<int, int> left, taken;
+            for (size_t i = 0; i < p.files.size(); ++i)
+                if (!p.used[i] && (boss || p.grades[i] > kBreatherGrade)) ++left[p.grades[i]];
+            for (size_t j = 0; j < late.size(); ++j) {
+                int best = -1;
+                double behind = -1e9;
+                for (const auto& [g, n] : left) {
+                    if (taken[g] >= n) continue;
+                    const double b = double(n) * double(j + 1) / double(late.size()) - taken[g];
+                    if (b > behind + 1e-9) best = g, behind = b;
+                }
+                const int at = p.TakeGrade(best < 0 ? 5 : best, boss && best >= 0 && best <= kBreatherGrade);
+                placed[static_cast<size_t>(k)][static_cast<size_t>(levels[late[j]].entry)] = at;
+                if (at >= 0) ++taken[p.grades[static_cast<size_t>(at)]];
+            }
+        };
+        auto placeFixed = [&](int k, const PlayedLevel& l) {
+            int& at = placed[static_cast<size_t>(k)][static_cast<size_t>(l.entry)];
+            if (at >= 0) return;
+            const Role role = roleOf(l);
+            if (role == Opening) at = pools[k].Lowest(true);
+            else if (role == Breather) at = pools[k].Lowest(true);
+        };
+        for (const PlayedLevel& l : levels)
+            if (l.kind == PlayedLevel::Boss) placeFixed(1, l);
+        fill(1, [](const PlayedLevel&) { return true; });
+        // The regular list: walk the levels, turning an entry into a breather where the rule needs one.
+        int run = 0;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const PlayedLevel& l = levels[i];
+            if (l.kind == PlayedLevel::Regular && placed[0][static_cast<size_t>(l.entry)] < 0 &&
+                slots[0].at(l.entry).level == i) {
+                Slot& slot = slots[0].at(l.entry);
+                const PlayedLevel* next = i + 1 < levels.size() ? &levels[i + 1] : nullptr;
+                const int nextGrade = next ? gradeAt(*next) : -1;
+                const bool nextHard = next && next->kind != PlayedLevel::Start &&
+                                      (nextGrade > kBreatherGrade ||
+                                       (nextGrade < 0 && (roleOf(*next) == Early || roleOf(*next) == Late)));
+                // An entry played again is better kept off the breathers: the next period would hold
+                // it again as one, on top of its own rhythm.
+                const bool nextAgain = next && next->kind == PlayedLevel::Regular && twice.count({0, next->entry}) &&
+                                       placed[0][static_cast<size_t>(next->entry)] < 0 && !twice.count({0, l.entry});
+                if (slot.role != Opening && l.level > kCurveOpening &&
+                    (run >= kMaxWithoutBreather || (run == kMaxWithoutBreather - 1 && (nextHard || nextAgain))))
+                    slot.role = Breather;
+                placeFixed(0, l);
+                if (slot.role == Early || slot.role == Late) {
+                    run = run + 1;  // filled below; not a breather
+                    continue;
+                }
+            }
+            const int g = gradeAt(l);
+            run = g >= 0 && g <= kBreatherGrade ? 0 : run + 1;
+        }
+        // Breathers to spare go to the climb, evenly.
+        {
+            std::vector<int> early;
+            for (const auto& [entry, slot] : slots[0])
+                if (slot.role == Early) early.push_back(entry);
+            std::sort(early.begin(), early.end(),
+                      [&](int a, int b) { return slots[0].at(a).level < slots[0].at(b).level; });
+            const int spare = pools[0].Left(true);
+            for (int j = 0; j < spare && !early.empty(); ++j) {
+                const size_t pick = early.size() * (2 * static_cast<size_t>(j) + 1) / (2 * static_cast<size_t>(spare));
+                if (pick >= early.size()) break;
+                const int entry = early[pick];
+                if (placed[0][static_cast<size_t>(entry)] >= 0) continue;
+                placed[0][static_cast<size_t>(entry)] = pools[0].Lowest(true);
+            }
+        }
+        fill(0, [](const PlayedLevel&) { return true; });
+        int stretch = 0;
+        size_t from = 0;
+        bool again = false;
+        for (size_t i = 0; i < levels.size() && !again; ++i) {
+            const int g = gradeAt(levels[i]);
+            if (levels[i].level <= kCurveCalmEnd || (g >= 0 && g <= kBreatherGrade)) {
+                stretch = 0;
+                continue;
+            }
+            if (stretch++ == 0) from = i;
+            if (stretch <= kMaxWithoutBreather) continue;
+            // The latest entry of the stretch that is played again and not a breather yet.
+            for (size_t j = i + 1; j-- > from && !again;) {
+                const PlayedLevel& l = levels[j];
+                if (l.kind == PlayedLevel::Start || !twice.count({poolOf(l), l.entry}) || roleOf(l) == Opening)
+                    continue;
+                again = breathe.insert({poolOf(l), l.entry}).second;
+            }
+            if (!again) break;
+        }
+        if (!again) break;
+    }
+    for (int k = 0; k < 2; ++k) {
+        CurvePool& p = pools[k];
+        std::vector<std::string> files(p.files.size());
+        std::vector<bool> filled(p.files.size(), false);
+        for (size_t e = 0; e < files.size(); ++e) {
+            const int at = placed[static_cast<size_t>(k)][e];
+            if (at >= 0) {
+                files[e] = p.files[static_cast<size_t>(at)];
+                filled[e] = true;
+            }
+        }
+        // Entries the curve does not reach keep the grade order of what is left.
+        size_t next = 0;
+        for (size_t e = 0; e < files.size(); ++e) {
+            if (filled[e]) continue;
+            while (next < p.used.size() && p.used[next]) ++next;
+            if (next >= p.used.size()) break;
+            p.used[next] = true;
+            files[e] = p.files[next];
+        }
+        ordered[shipped[static_cast<size_t>(k + 1)]] = files;
+    }
+
     std::string text = "{\n";
     bool first = true;
     auto key = [&](const std::string& k) {
@@ -664,37 +1029,7 @@ std::string OrderedIndex(const std::string& indexText, const LevelLibrary& libra
         text += index["comment"].dump();
     }
     for (const std::string& name : LevelLibrary::ListNames()) {
-        if (!index.contains(name) || !index[name].is_array()) {
-            error = "index.json has no list " + name;
-            return "";
-        }
-        std::vector<std::string> files;
-        for (const auto& f : index[name]) files.push_back(f.is_string() ? f.get<std::string>() : f.dump());
-        if (name.rfind("Start", 0) != 0) {
-            // Grade by grade; within one, the families take turns in the order they first came.
-            std::map<int, std::vector<std::string>> byGrade;
-            int last = 1;
-            for (const std::string& f : files) byGrade[last = gradeOf(f, last)].push_back(f);
-            files.clear();
-            for (auto& [grade, members] : byGrade) {
-                std::vector<std::string> order;
-                std::map<std::string, std::vector<std::string>> queue;
-                for (const std::string& f : members) {
-                    const std::string fam = familyOf(f);
-                    if (!queue.count(fam)) order.push_back(fam);
-                    queue[fam].push_back(f);
-                }
-                for (size_t round = 0;; ++round) {
-                    bool any = false;
-                    for (const std::string& fam : order)
-                        if (round < queue[fam].size()) {
-                            files.push_back(queue[fam][round]);
-                            any = true;
-                        }
-                    if (!any) break;
-                }
-            }
-        }
+        const std::vector<std::string>& files = ordered[name];
         key(name);
         // Wrapped as the designers write it: a few names a line.
         std::string line = "[";

@@ -85,12 +85,40 @@ struct CheckContext {
 // brace when it has none); everything else stays as written.
 std::string WithGrade(const std::string& templateText, int grade);
 
-// index.json's text with its regular and boss lists in measured-grade order (the start lists
-// teach in their own order and stay): stable within a grade, and within a grade the families
-// take turns, so neighbours differ in idea. `measured` maps template names to measured grades;
-// a listed template without one keeps the grade of the template before it.
+// The curve of a new game over its first kCurveLevels levels (the shipped flags): the first
+// kCurveOpening levels are breathers (measured grade <= kBreatherGrade), and after level
+// kCurveCalmEnd no more than kMaxWithoutBreather levels in a row are not.
+constexpr int kCurveLevels = 200;
+constexpr int kCurveOpening = 10;
+constexpr int kCurveCalmEnd = 20;
+constexpr int kBreatherGrade = 2;
+constexpr int kMaxWithoutBreather = 5;
+
+// Which list and entry each of the levels 1..count plays with the shipped flags, for lists of
+// these lengths (the generator's own steps: start list, then the period order, a boss every D).
+struct PlayedLevel {
+    int level = 0;
+    enum Kind { Start, Regular, Boss } kind = Start;
+    int entry = 0;
+};
+std::vector<PlayedLevel> ShippedLevels(int startCount, int regularCount, int bossCount, int count);
+
+// The curve rule over the shipped lists of `library` with measured grades: one message a break
+// (templates without a measured grade are not judged).
+std::vector<std::string> CurveBreaks(const LevelLibrary& library, const std::map<std::string, int>& measured);
+
+// index.json's text with its lists ordered by measured grade (the start lists teach in their
+// own order and stay). The shipped regular and boss lists are laid out along the curve: the
+// first levels gentlest, then a climb to a steady mix of grades that the rest of period 0 and the
+// start of period 1 (the generator's fixed permutation) keep, with a breather at least every
+// kMaxWithoutBreather + 1 levels. The other lists are sorted by grade, stable. Consecutive picks
+// prefer another family, so neighbours differ in idea. `measured` maps template names to
+// measured grades; a listed template without one keeps the grade of the template before it.
+// `scores` (difficulty points, optional) rank the templates within a grade, gentlest first;
+// without them, file names do.
 std::string OrderedIndex(const std::string& indexText, const LevelLibrary& library,
-                         const std::map<std::string, int>& measured, std::string& error);
+                         const std::map<std::string, int>& measured, std::string& error,
+                         const std::map<std::string, double>* scores = nullptr);
 
 // Every template of every list in the index's order; `only` (names) keeps those templates, in
 // every list that holds them. An unknown name in `only` is an error.

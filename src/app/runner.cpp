@@ -141,7 +141,11 @@ int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Stora
     std::vector<TemplateCheck> rows;
     const int rc = RunLevelCheckerJobs(picks, o.jobs > 0 ? o.jobs : DefaultJobs(), runs, check, stdout, context, &rows);
     std::map<std::string, int> measured;
-    for (const TemplateSummary& t : Summarize(rows)) measured.emplace(t.all.name, t.measured);
+    std::map<std::string, double> scores;
+    for (const TemplateSummary& t : Summarize(rows)) {
+        measured.emplace(t.all.name, t.measured);
+        scores.emplace(t.all.name, t.score);
+    }
     if (o.writeGrades) {
         for (const auto& [name, grade] : measured) {
             const LevelTemplate* t = levels.Find(name);
@@ -166,7 +170,7 @@ int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Stora
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        const std::string ordered = in ? OrderedIndex(text.str(), levels, measured, error) : "";
+        const std::string ordered = in ? OrderedIndex(text.str(), levels, measured, error, &scores) : "";
         if (ordered.empty()) {
             std::fprintf(stderr, "ballmaze: --write-order: %s\n", in ? error.c_str() : ("cannot read " + file).c_str());
             return 2;
@@ -183,7 +187,7 @@ int CheckLevelsInProcesses(const Options& o, LevelLibrary& levels, engine::Stora
             std::fprintf(stderr, "ballmaze: --write-order: %s\n", loadError.empty() ? ("cannot write " + file).c_str() : loadError.c_str());
             return 2;
         }
-        std::printf("check-levels: wrote %s in measured-grade order\n", file.c_str());
+        std::printf("check-levels: wrote %s with its lists along the curve\n", file.c_str());
     }
     return rc;
 }

@@ -16,8 +16,10 @@
 #include "flow/flow_fixture.h"
 #include "game/level/level_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,16 +370,18 @@ TEST(LevelTools, WriteGradeChangesOnlyTheTopLevelGrade) {
     EXPECT_EQ(app::WithGrade("{\"a\": 1}", 3), "{\n  \"grade\": 3,\"a\": 1}");
 }
 
-// --write-order: each regular and boss list climbs in measured grade, the families of one grade
-// take turns, the start lists keep their teaching order; the written index loads.
-TEST(LevelTools, OrderedIndexSortsByMeasuredGradeAndInterleavesFamilies) {
+// --write-order: the shipped regular and boss lists follow the curve (the first levels gentlest,
+// a breather at least every sixth level after level 20, a steady mix from level 81 on, also into
+// period 1); the other lists are sorted by grade, their families taking turns; the start lists
+// keep their teaching order; the written index loads. The grade-sorted lists break the curve.
+TEST(LevelTools, OrderedIndexLaysTheListsAlongTheCurve) {
     const std::string dir = TempDir("order");
     std::filesystem::copy(std::string(BALLMAZE_ASSET_DIR) + "/levels", dir);
+    const nlohmann::json index = nlohmann::json::parse(std::ifstream(dir + "/index.json"));
     {
-        // Families for the first four of the mixed list: A, A, B, B; the others have none.
-        const nlohmann::json index = nlohmann::json::parse(std::ifstream(dir + "/index.json"));
-        for (size_t i = 0; i < index["LevelMixedTemplates"].size(); ++i) {
-            const std::string file = dir + "/" + index["LevelMixedTemplates"][i].get<std::string>();
+        // Families for the first four of LevelTemplates: A, A, B, B; the others of that list have none.
+        for (size_t i = 0; i < index["LevelTemplates"].size(); ++i) {
+            const std::string file = dir + "/" + index["LevelTemplates"][i].get<std::string>();
             nlohmann::json t = nlohmann::json::parse(std::ifstream(file));
             if (i < 4) t["family"] = i < 2 ? "A" : "B";
             else t.erase("family");
@@ -390,33 +394,84 @@ TEST(LevelTools, OrderedIndexSortsByMeasuredGradeAndInterleavesFamilies) {
     std::ifstream in(dir + "/index.json");
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json before = nlohmann::json::parse(text.str());
-    // Grades by hand: the last of each list is the gentlest; families alternate by name parity.
+    // Grades by hand: the shipped lists get a quarter of breathers, most of them grade 2, the rest
+    // 3 to 5 in turn; LevelTemplates all 3 but its last, the gentlest.
     std::map<std::string, int> measured;
     for (const auto& t : lib.All()) measured[t->name] = 3;
-    const auto& mixed = lib.List("LevelMixedTemplates");
-    measured[mixed.back()->name] = 1;
+    int i = 0;
+    for (const LevelTemplate* t : lib.List("LevelMixedTemplates"))
+        measured[t->name] = i % 4 == 0 ? 1 + (i % 3 != 0) : 3 + (i % 3), ++i;
+    for (const LevelTemplate* t : lib.List("BossLevelTemplates")) measured[t->name] = 2 + (i++ % 4);
+    for (const LevelTemplate* t : lib.List("StartLevelTemplates")) measured[t->name] = 1;
+    const auto& plain = lib.List("LevelTemplates");
+    for (const LevelTemplate* t : plain) measured[t->name] = 3;
+    measured[plain.back()->name] = 1;
+    EXPECT_FALSE(app::CurveBreaks(lib, measured).empty()) << "the hand grades in list order break the curve";
+
     const std::string ordered = app::OrderedIndex(text.str(), lib, measured, error);
     ASSERT_FALSE(ordered.empty()) << error;
     const nlohmann::json after = nlohmann::json::parse(ordered);
-    EXPECT_EQ(after["StartLevelTemplates"], before["StartLevelTemplates"]);
-    EXPECT_EQ(after["LevelMixedTemplates"][0], mixed.back()->file);
-    // Grade 3 in turns: A, B, (none), A, B, (none), (none) ...
-    EXPECT_EQ(after["LevelMixedTemplates"][1], mixed[0]->file);
-    EXPECT_EQ(after["LevelMixedTemplates"][2], mixed[2]->file);
-    EXPECT_EQ(after["LevelMixedTemplates"][3], mixed[4]->file);
-    EXPECT_EQ(after["LevelMixedTemplates"][4], mixed[1]->file);
-    EXPECT_EQ(after["LevelMixedTemplates"][5], mixed[3]->file);
-    EXPECT_EQ(after["LevelMixedTemplates"][6], mixed[5]->file);
-    EXPECT_EQ(after["LevelMixedTemplates"][7], mixed[6]->file) << "the rest keep their order";
-    EXPECT_EQ(after["LevelMixedTemplates"].size(), before["LevelMixedTemplates"].size());
-    EXPECT_EQ(after["comment"], before["comment"]);
+    EXPECT_EQ(after["StartLevelTemplates"], index["StartLevelTemplates"]);
+    EXPECT_EQ(after["comment"], index["comment"]);
+    for (const char* list : {"LevelMixedTemplates", "BossLevelTemplates"}) {
+        std::vector<std::string> a = index[list], b = after[list];
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << list << ": the same templates, once each";
+    }
+    // LevelTemplates: the gentlest first, then grade 3 in turns: A, B, (none), A, B, (none), (none) ...
+    EXPECT_EQ(after["LevelTemplates"][0], plain.back()->file);
+    EXPECT_EQ(after["LevelTemplates"][1], plain[0]->file);
+    EXPECT_EQ(after["LevelTemplates"][2], plain[2]->file);
+    EXPECT_EQ(after["LevelTemplates"][3], plain[4]->file);
+    EXPECT_EQ(after["LevelTemplates"][4], plain[1]->file);
+    EXPECT_EQ(after["LevelTemplates"][5], plain[3]->file);
+    EXPECT_EQ(after["LevelTemplates"][6], plain[5]->file);
+
     std::ofstream(dir + "/index.json") << ordered;
     LevelLibrary again;
     ASSERT_TRUE(again.LoadFrom(dir, &error)) << error;
-    EXPECT_EQ(again.List("LevelMixedTemplates").front()->name, mixed.back()->name);
+    EXPECT_EQ(app::CurveBreaks(again, measured), std::vector<std::string>{});
+    // The steady mix: from level 81 on, the 20-level windows' mean grades within three quarters of a grade.
+    const auto levels =
+        app::ShippedLevels(5, static_cast<int>(again.List("LevelMixedTemplates").size()),
+                           static_cast<int>(again.List("BossLevelTemplates").size()), app::kCurveLevels);
+    std::vector<double> means;
+    double sum = 0;
+    int opening = 0;
+    for (const app::PlayedLevel& l : levels) {
+        const LevelTemplate* t = l.kind == app::PlayedLevel::Start     ? again.List("StartLevelTemplates")[l.entry]
+                                 : l.kind == app::PlayedLevel::Regular ? again.List("LevelMixedTemplates")[l.entry]
+                                                                       : again.List("BossLevelTemplates")[l.entry];
+        if (l.level <= 10) opening = std::max(opening, measured[t->name]);
+        if (l.level <= 80) continue;
+        sum += measured[t->name];
+        if (l.level % 20 == 0) means.push_back(sum / 20), sum = 0;
+    }
+    EXPECT_LE(opening, 2);
+    ASSERT_EQ(means.size(), 6u);
+    EXPECT_LE(*std::max_element(means.begin(), means.end()) - *std::min_element(means.begin(), means.end()), 0.75)
+        << means[0] << " " << means[1] << " " << means[2] << " " << means[3] << " " << means[4] << " " << means[5];
 }
 
+// The levels as the shipped flags play them: the start list, then period 0 in list order with a
+// boss every eleventh level, then period 1, which does not open with the entry that closed period 0.
+TEST(LevelTools, ShippedLevelsFollowTheGenerator) {
+    const auto levels = app::ShippedLevels(5, 10, 4, 40);
+    ASSERT_EQ(levels.size(), 40u);
+    EXPECT_EQ(levels[0].kind, app::PlayedLevel::Start);
+    EXPECT_EQ(levels[5].kind, app::PlayedLevel::Regular);
+    EXPECT_EQ(levels[5].entry, 0);  // level 6
+    EXPECT_EQ(levels[9].entry, 4);  // level 10
+    EXPECT_EQ(levels[10].kind, app::PlayedLevel::Boss);
+    EXPECT_EQ(levels[10].entry, 0);  // level 11: boss number 1
+    EXPECT_EQ(levels[15].entry, 9);  // level 16: the last of period 0
+    EXPECT_NE(levels[16].entry, 9);  // level 17 opens period 1
+    std::set<int> period1;
+    for (int level = 17; level <= 27; ++level)
+        if (levels[level - 1].kind == app::PlayedLevel::Regular) period1.insert(levels[level - 1].entry);
+    EXPECT_EQ(period1.size(), 10u) << "period 1 plays every entry once";
+}
 
 // A designer's folder gets the same rule book: a broken template fails with its name and rule.
 TEST(LevelTools, TheRuleBookChecksTheDesignersFolder) {
