@@ -234,7 +234,9 @@ bool FrameDriver::Step() {
 
 int RunDesktop(FrameDriver& driver) {
     while (true) {
-        auto start = Clock::now();
+#ifndef __EMSCRIPTEN__
+        const auto start = Clock::now();
+#endif
         if (!driver.Step()) break;
         // Without vsync, hold the target frame rate here, between steps.
 #ifndef __EMSCRIPTEN__
