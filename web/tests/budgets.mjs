@@ -9,7 +9,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { brotliCompressSync, gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './browser.mjs';
 import { serveBundle } from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -30,10 +30,7 @@ console.log(`budget: bundle files=${files.length} bytes=${raw} gzip_bytes=${gz} 
 
 const server = await serveBundle(bundle);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new',
-  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-});
+const browser = await launchChromium();
 // A first visit through scripts/web's server, then the same page offline: the server stops and the
 // page loads again from the service worker's copy.
 const py = spawn('python3', [path.join(root, 'web/page/serve.py'), bundle, '--port', '0'],

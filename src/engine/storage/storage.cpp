@@ -202,6 +202,17 @@ AttemptResult OpenForUse(Connection& c, const std::string& path, bool inMemory) 
     return {Attempt::Ok, {}};
 }
 
+// A store opened read-only (or in memory for want of a file) tries this at every save: the real
+// file, writable now, takes the connection's place.
+bool ReopenWritable(Connection& c) {
+    Connection fresh;
+    if (OpenForUse(fresh, c.path, false).attempt != Attempt::Ok) return false;
+    sqlite3_close_v2(c.db);
+    c.db = fresh.db;
+    fresh.db = nullptr;
+    return true;
+}
+
 // Renames path (and its journal files) to a name no file has yet; empty on failure.
 std::string MoveAside(const std::string& path, std::error_code& ec) {
     std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
@@ -269,14 +280,7 @@ OpenStatus Storage::Open(const std::string& path) {
             conn->path = path;
             conn->readOnly = true;
             conn->problem = r.reason;
-            conn->reopenWritable = [](Connection& c) {
-                Connection fresh;
-                if (OpenForUse(fresh, c.path, false).attempt != Attempt::Ok) return false;
-                sqlite3_close_v2(c.db);
-                c.db = fresh.db;
-                fresh.db = nullptr;
-                return true;
-            };
+            conn->reopenWritable = ReopenWritable;
             conn_ = std::move(conn);
             keys_.Attach(conn_.get());
             saves_.conn_ = conn_.get();
@@ -299,14 +303,7 @@ OpenStatus Storage::Open(const std::string& path) {
             conn->inMemory = false;
             conn->readOnly = true;
             conn->problem = r.reason;
-            conn->reopenWritable = [](Connection& c) {
-                Connection fresh;
-                if (OpenForUse(fresh, c.path, false).attempt != Attempt::Ok) return false;
-                sqlite3_close_v2(c.db);
-                c.db = fresh.db;
-                fresh.db = nullptr;
-                return true;
-            };
+            conn->reopenWritable = ReopenWritable;
             conn_ = std::move(conn);
             keys_.Attach(conn_.get());
             saves_.conn_ = conn_.get();
