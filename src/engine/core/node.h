@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/check.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -34,7 +35,10 @@ public:
     Node* Parent() const { return parent_; }
     const std::vector<Node*>& Children() const { return childView_; }
     size_t ChildCount() const { return childView_.size(); }
-    Node* Child(size_t i) const { return childView_[i]; }
+    Node* Child(size_t i) const {
+        ENGINE_CHECK(i < childView_.size(), "child index past the last child");
+        return childView_[i];
+    }
     // Moves this node under a new parent (null: a root). With keepWorld the world pose is kept.
     void SetParent(Node* parent, bool keepWorld = true);
     Node* FindChild(const std::string& name) const;        // direct children only

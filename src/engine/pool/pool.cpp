@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -76,6 +77,7 @@ bool ObjectPool::Return(Node* clone) {
         return false;
     }
     size_t i = static_cast<size_t>(it - taken_.begin());
+    ENGINE_CHECK(takenLife_.size() == taken_.size(), "a taken clone without its life token");
     taken_.erase(it);
     takenLife_.erase(takenLife_.begin() + static_cast<long>(i));
     for (Poolable* p : clone->GetComponentsInChildren<Poolable>(true)) p->OnReturnToPool();

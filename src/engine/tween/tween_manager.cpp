@@ -2,6 +2,8 @@
 // tweens (nothing is erased while the pass runs; ended tweens are compacted out after it).
 #include "engine/tween/tween_manager.h"
 
+#include "engine/core/check.h"
+
 #include "engine/core/log.h"
 #include "engine/tween/tween_core.h"
 
@@ -45,7 +47,7 @@ template Tween TweenManager::MakeValue<Quat>(std::function<Quat()>, std::functio
 Sequence TweenManager::NewSequence() { return Sequence(Add(std::make_shared<SequenceCore>()).Core()); }
 
 Tween TweenManager::Add(std::shared_ptr<TweenCore> core) {
-    if (!core) return {};
+    ENGINE_CHECK(core, "a tween without its state was added");
     core->manager = this;
     active_.push_back(core);
     return Tween(std::move(core));
