@@ -18,21 +18,12 @@
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
 #include "game/level/level_manager.h"
+#include "level_templates/shipped_set.h"
 
 namespace {
 using engine::Node;
 using engine::Vec2;
 using engine::Vec3;
-
-const LevelLibrary& Shipped() {
-    static LevelLibrary l = [] {
-        LevelLibrary lib;
-        std::string error;
-        EXPECT_TRUE(lib.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels", &error)) << error;
-        return lib;
-    }();
-    return l;
-}
 
 std::vector<std::string> ShippedNames() {
     std::vector<std::string> names;

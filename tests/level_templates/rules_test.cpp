@@ -13,18 +13,9 @@
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
 #include "game/level/level_rules.h"
+#include "level_templates/shipped_set.h"
 
 namespace {
-
-const LevelLibrary& Shipped() {
-    static LevelLibrary l = [] {
-        LevelLibrary lib;
-        std::string error;
-        EXPECT_TRUE(lib.LoadFrom(std::string(BALLMAZE_ASSET_DIR) + "/levels", &error)) << error;
-        return lib;
-    }();
-    return l;
-}
 
 LevelTemplate Copy(const char* name) {
     const LevelTemplate* t = Shipped().Find(name);
