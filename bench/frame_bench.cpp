@@ -88,16 +88,18 @@ int main(int argc, char** argv) {
             };
             double subs = 0;
             for (const auto& p : parts) subs += static_cast<double>(p.ownSubSteps);
-            std::printf("frame_parts: n=%d motion=%s own_world_ms=%.2f own_toi_ms=%.2f own_substeps=%.2f frame_world_ms=%.2f frame_collide_ms=%.2f "
-                        "frame_solve_ms=%.2f frame_toi_ms=%.2f frame_broadphase_ms=%.2f continuous=%.2f swept_per_step=%.2f "
-                        "caught_per_step=%.2f\n",
-                        n, c.name, part(&BossScene::StepParts::ownMs), part(&BossScene::StepParts::ownToiMs),
-                        parts.empty() ? 0.0 : subs / static_cast<double>(parts.size()), part(&BossScene::StepParts::frameMs),
-                        part(&BossScene::StepParts::collideMs), part(&BossScene::StepParts::solveMs),
-                        part(&BossScene::StepParts::toiMs), part(&BossScene::StepParts::broadphaseMs),
-                        static_cast<double>(scene.Physics().ContinuousSteps() - cont0) / steps,
-                        static_cast<double>(scene.Physics().SweptBodies() - swept0) / steps,
-                        static_cast<double>(scene.Physics().SweepCatches() - caught0) / steps);
+            std::printf(
+                "frame_parts: n=%d motion=%s own_world_ms=%.2f own_toi_ms=%.2f own_substeps=%.2f frame_world_ms=%.2f "
+                "frame_collide_ms=%.2f "
+                "frame_solve_ms=%.2f frame_toi_ms=%.2f frame_broadphase_ms=%.2f continuous=%.2f swept_per_step=%.2f "
+                "caught_per_step=%.2f\n",
+                n, c.name, part(&BossScene::StepParts::ownMs), part(&BossScene::StepParts::ownToiMs),
+                parts.empty() ? 0.0 : subs / static_cast<double>(parts.size()), part(&BossScene::StepParts::frameMs),
+                part(&BossScene::StepParts::collideMs), part(&BossScene::StepParts::solveMs),
+                part(&BossScene::StepParts::toiMs), part(&BossScene::StepParts::broadphaseMs),
+                static_cast<double>(scene.Physics().ContinuousSteps() - cont0) / steps,
+                static_cast<double>(scene.Physics().SweptBodies() - swept0) / steps,
+                static_cast<double>(scene.Physics().SweepCatches() - caught0) / steps);
             std::fflush(stdout);
         }
     return 0;

@@ -56,9 +56,9 @@ struct Measured {
     int escapes = 0;
     double mazeDegPerSecond = 0;
     double continuous = 0;
-    double subSteps = 0;         // the world's own solve, a step on average
-    double subStepped = 0;       // bodies stepped in sub-steps, a step on average
-    double subSteppedNear = 0;   // those of them near a moving wall
+    double subSteps = 0;        // the world's own solve, a step on average
+    double subStepped = 0;      // bodies stepped in sub-steps, a step on average
+    double subSteppedNear = 0;  // those of them near a moving wall
 };
 
 // Physics steps of the scene: the whole frame that ran each (the game's step as the player's
@@ -114,10 +114,11 @@ int main(int argc, char** argv) {
                 BossScene scene(FingerMotion{FingerMotion::Spin, speed}, n, settle);
                 m = Measure(scene, steps);
             }
-            std::printf("spin: n=%d deg_s=%.0f ms_step=%.2f still_ms=%.2f ratio=%.2f escapes=%d maze_deg_s=%.0f "
-                        "continuous=%.2f substeps=%.2f bodies_substepped=%.1f bodies_substepped_near_walls=%.1f\n",
-                        n, speed, m.msStep, still, m.msStep / still, m.escapes, m.mazeDegPerSecond, m.continuous,
-                        m.subSteps, m.subStepped, m.subSteppedNear);
+            std::printf(
+                "spin: n=%d deg_s=%.0f ms_step=%.2f still_ms=%.2f ratio=%.2f escapes=%d maze_deg_s=%.0f "
+                "continuous=%.2f substeps=%.2f bodies_substepped=%.1f bodies_substepped_near_walls=%.1f\n",
+                n, speed, m.msStep, still, m.msStep / still, m.escapes, m.mazeDegPerSecond, m.continuous, m.subSteps,
+                m.subStepped, m.subSteppedNear);
             std::fflush(stdout);
         }
     }

@@ -63,7 +63,8 @@ int PhysicsWorld::FrameBodyCount() const {
 }
 
 bool PhysicsWorld::NeedContinuous(const Frame* frame, float dt, bool withWalls, float wallSpeed) const {
-    if (policy_ == ContinuousPolicy::Always || policy_ == ContinuousPolicy::Never) return policy_ == ContinuousPolicy::Always;
+    if (policy_ == ContinuousPolicy::Always || policy_ == ContinuousPolicy::Never)
+        return policy_ == ContinuousPolicy::Always;
     // A frame knows all the walls its bodies can meet: the thinnest one's half thickness is
     // margin too (a centre that has not passed a wall's middle is pushed back out on its side).
     // The world's own geometry may hold anything, so there the walls count as lines.

@@ -44,8 +44,8 @@ b2Sweep StillSweep(const b2Body* b) {
 // piece; 1: not on this path. A body that starts the step already pressed into the wall (a pile
 // pushes it there) touches at once: then only its centre reaching the wall stops it, so a body
 // sliding along a wall keeps sliding, and one driven through it stops on its own side.
-float FirstTouch(const b2Fixture* mine, int32 mineChild, const b2Sweep& sweep, const b2Vec2& centre, const b2Fixture* wall,
-                 int32 wallChild, const b2Sweep& wallSweep) {
+float FirstTouch(const b2Fixture* mine, int32 mineChild, const b2Sweep& sweep, const b2Vec2& centre,
+                 const b2Fixture* wall, int32 wallChild, const b2Sweep& wallSweep) {
     b2TOIInput in;
     in.proxyA.Set(mine->GetShape(), mineChild);
     in.proxyB.Set(wall->GetShape(), wallChild);
@@ -67,7 +67,7 @@ b2AABB BoxOf(const b2Fixture* f, int32 child, const b2Transform& xf) {
     return box;
 }
 
-} // namespace
+}  // namespace
 
 bool PhysicsWorld::OwnSweeps(const Frame& f) {
     if (policy_ != ContinuousPolicy::SweepFastBodies || f.maxWallSpeed > 0) return false;
@@ -153,4 +153,4 @@ void PhysicsWorld::CheckSweeps(const Frame& f) {
     }
 }
 
-} // namespace engine
+}  // namespace engine
