@@ -120,6 +120,8 @@ int PhysicsWorld::StepWorld(b2World& w, const Frame* frame, float dt, float wall
         CheckSweeps(*frame);
         return 1;
     }
+    if (!frame && subSteps > 1 && nearWallsOnly_ && StepNearWallsOnly(w, dt, subSteps, wallSpeed, continuous))
+        return subSteps;
     continuous = NeedContinuous(frame, subDt, subSteps == 1, wallSpeed);
     w.SetContinuousPhysics(continuous);
     if (subSteps > 1) CountSubStepped(frame);

@@ -31,7 +31,7 @@ struct PhysicsHeldTouch;
 // stays off and only the bodies that moved that far are swept against the walls on their path,
 // and stopped where they meet one. Much cheaper with many bodies, but not the same play: Box2D's
 // pass also solves every slower impact at its time and lets the body go on for the rest of the
-// step, which the game's level targets are measured with.
+// step, and the game's level targets are measured with that.
 enum class ContinuousPolicy { Always, WhenNeeded, SweepFastBodies, Never };
 
 // A moving frame's own world: its geometry stands still there, its carried bodies move in its
@@ -73,6 +73,11 @@ public:
     void SetIterations(int velocity, int position);
     void SetContinuousPolicy(ContinuousPolicy p) { policy_ = p; }
     ContinuousPolicy GetContinuousPolicy() const { return policy_; }
+    // When fast walls cut the world's own solve into sub-steps: sub-step only what is near a
+    // moving wall and step the rest once (off: every body takes the sub-steps). Off by default:
+    // it changes play wherever the sub-steps ran, which the level targets are measured with.
+    void SetSubStepNearWallsOnly(bool on) { nearWallsOnly_ = on; }
+    bool SubStepNearWallsOnly() const { return nearWallsOnly_; }
 
     void PhysicsSolve(World& world, float dt) override;
 
@@ -156,6 +161,12 @@ private:
     bool OwnSweeps(const Frame& f);
     void CheckSweeps(const Frame& f);
     void CountSubStepped(const Frame* frame);
+    // The world's own solve cut into sub-steps: only what is near a moving wall is sub-stepped,
+    // the rest is stepped once. False when nothing is far (the plain sub-steps then).
+    bool StepNearWallsOnly(b2World& w, float dt, int subSteps, float wallSpeed, bool& continuous);
+    uint32_t* NearMark(b2Body* b) const;
+    void Park(b2Body* b);
+    void Unpark();
     void Dispatch();
     void Deliver(const Event& e, Collider* self, Collider* other);
     bool Alive(const Collider* c, uint32_t serial) const;
@@ -174,12 +185,21 @@ private:
     };
     std::vector<SweepStart> sweeps_;
     std::vector<b2Fixture*> sweepWalls_;
+    struct Parked {
+        b2Body* body;
+        float vx, vy, w;
+    };
+    std::vector<Parked> parked_;      // put to sleep for a part of the step, and their velocity
+    std::vector<b2Body*> nearStack_;
+    std::vector<b2Body*> near_;
+    uint32_t nearMark_ = 0;
     ContinuousPolicy policy_ = ContinuousPolicy::WhenNeeded;
     int velocityIterations_ = 8;
     int positionIterations_ = 3;
     bool scanned_ = false;
     bool silent_ = false;           // removing shapes: their end-contacts are not events
     bool lastContinuous_ = false;
+    bool nearWallsOnly_ = false;
     int lastSubSteps_ = 1;
     bool dispatching_ = false;
     float stepDt_ = 0.02f;
