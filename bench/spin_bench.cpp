@@ -1,7 +1,7 @@
 // A fast spin on the real boss level: N balls in the maze, the finger turning one way at a
 // speed, ms per physics step next to the same scene with the maze still, and balls through the
 // walls. One line per case:
-//   spin: n=N deg_s=D ms_step=X still_ms=Y ratio=X/Y escapes=E maze_deg_s=M continuous=C
+//   spin: n=N deg_s=D lean=L ms_step=X still_ms=Y ratio=X/Y escapes=E maze_deg_s=M continuous=C
 // deg_s is the finger's speed about the pivot; maze_deg_s how fast the maze turned (the
 // controller's damping lags it); escapes counts, after every step, ball centres that crossed a
 // wall outline in the maze's own frame; continuous is the share of steps that ran Box2D's
@@ -105,22 +105,24 @@ int main(int argc, char** argv) {
             BossScene scene(FingerMotion{}, n, settle);
             still = Measure(scene, steps).msStep;
         }
-        for (float speed : speeds) {
-            Measured m;
-            if (speed == 0) {
-                BossScene scene(FingerMotion{}, n, settle);
-                m = Measure(scene, steps);
-            } else {
-                BossScene scene(FingerMotion{FingerMotion::Spin, speed}, n, settle);
-                m = Measure(scene, steps);
+        // lean=1: the physics' two savings that are off by default (the frame's own sweep of fast
+        // bodies, sub-steps only near moving walls), at the fast speeds.
+        for (int lean = 0; lean < 2; ++lean)
+            for (float speed : speeds) {
+                if (lean && speed < 720) continue;
+                BossScene scene(speed == 0 ? FingerMotion{} : FingerMotion{FingerMotion::Spin, speed}, n, settle);
+                if (lean) {
+                    scene.Physics().SetContinuousPolicy(engine::ContinuousPolicy::SweepFastBodies);
+                    scene.Physics().SetSubStepNearWallsOnly(true);
+                }
+                const Measured m = Measure(scene, steps);
+                std::printf(
+                    "spin: n=%d deg_s=%.0f lean=%d ms_step=%.2f still_ms=%.2f ratio=%.2f escapes=%d maze_deg_s=%.0f "
+                    "continuous=%.2f substeps=%.2f bodies_substepped=%.1f bodies_substepped_near_walls=%.1f\n",
+                    n, speed, lean, m.msStep, still, m.msStep / still, m.escapes, m.mazeDegPerSecond, m.continuous,
+                    m.subSteps, m.subStepped, m.subSteppedNear);
+                std::fflush(stdout);
             }
-            std::printf(
-                "spin: n=%d deg_s=%.0f ms_step=%.2f still_ms=%.2f ratio=%.2f escapes=%d maze_deg_s=%.0f "
-                "continuous=%.2f substeps=%.2f bodies_substepped=%.1f bodies_substepped_near_walls=%.1f\n",
-                n, speed, m.msStep, still, m.msStep / still, m.escapes, m.mazeDegPerSecond, m.continuous, m.subSteps,
-                m.subStepped, m.subSteppedNear);
-            std::fflush(stdout);
-        }
     }
     return 0;
 }

@@ -189,7 +189,7 @@ private:
         b2Body* body;
         float vx, vy, w;
     };
-    std::vector<Parked> parked_;      // put to sleep for a part of the step, and their velocity
+    std::vector<Parked> parked_;  // put to sleep for a part of the step, and their velocity
     std::vector<b2Body*> nearStack_;
     std::vector<b2Body*> near_;
     uint32_t nearMark_ = 0;

@@ -92,4 +92,4 @@ bool PhysicsWorld::StepNearWallsOnly(b2World& w, float dt, int subSteps, float w
     return true;
 }
 
-} // namespace engine
+}  // namespace engine
