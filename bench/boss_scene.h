@@ -161,10 +161,36 @@ public:
                 double box2d = 0;  // the world's own Box2D world and the maze frame's
                 for (int i = 0; i < physics_->NativeCount(); ++i) box2d += physics_->Native(i).GetProfile().step;
                 box2dMs_.push_back(box2d);
+                if (parts_) {
+                    // Box2D's profile holds the last sub-step only: the frames never sub-step
+                    // with the maze's walls still in them.
+                    const b2Profile& own = physics_->Native(0).GetProfile();
+                    StepParts p;
+                    p.ownMs = own.step;
+                    // (Box2D leaves the pass's last time in its profile when the pass is off.)
+                    p.ownToiMs = physics_->Native(0).GetContinuousPhysics() ? own.solveTOI : 0;
+                    p.ownSubSteps = physics_->LastSubSteps();
+                    for (int i = 1; i < physics_->NativeCount(); ++i) {
+                        const b2Profile& f = physics_->Native(i).GetProfile();
+                        if (physics_->Native(i).GetContinuousPhysics()) p.toiMs += f.solveTOI;
+                        p.frameMs += f.step;
+                        p.collideMs += f.collide;
+                        p.solveMs += f.solve;
+                        p.broadphaseMs += f.broadphase;
+                    }
+                    parts_->push_back(p);
+                }
                 return;
             }
         }
     }
+
+    // Where a step's time goes inside Box2D: the world's own solve and the frames' (their parts).
+    struct StepParts {
+        double ownMs = 0, ownToiMs = 0, frameMs = 0, collideMs = 0, solveMs = 0, toiMs = 0, broadphaseMs = 0;
+        int ownSubSteps = 1;
+    };
+    void RecordParts(std::vector<StepParts>* out) { parts_ = out; }
 
     engine::PhysicsWorld& Physics() { return *physics_; }
     engine::Node* Maze() { return maze_; }
@@ -226,6 +252,7 @@ private:
     bool down_ = false;
     double turned_ = 0;
     std::vector<double> box2dMs_;
+    std::vector<StepParts>* parts_ = nullptr;
 };
 
 } // namespace boss_scene

@@ -1,11 +1,13 @@
 // A fast spin on the real boss level: N balls in the maze, the finger turning one way at a
 // speed, ms per physics step next to the same scene with the maze still, and balls through the
 // walls. One line per case:
-//   spin: n=N deg_s=D ms_step=X still_ms=Y ratio=X/Y escapes=E maze_deg_s=M continuous=C
+//   spin: n=N deg_s=D lean=L ms_step=X still_ms=Y ratio=X/Y escapes=E maze_deg_s=M continuous=C
 // deg_s is the finger's speed about the pivot; maze_deg_s how fast the maze turned (the
 // controller's damping lags it); escapes counts, after every step, ball centres that crossed a
 // wall outline in the maze's own frame; continuous is the share of steps that ran Box2D's
-// time-of-impact pass. Run it on one core: taskset -c 3 bench_spin_bench [--quick]
+// time-of-impact pass; substeps the world's own solve's sub-steps a step, bodies_substepped the
+// awake bodies they stepped (a step, on average) and bodies_substepped_near_walls those of them
+// with a moving wall near them (a contact). Run it on one core: taskset -c 3 bench_spin_bench [--quick]
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -54,6 +56,9 @@ struct Measured {
     int escapes = 0;
     double mazeDegPerSecond = 0;
     double continuous = 0;
+    double subSteps = 0;        // the world's own solve, a step on average
+    double subStepped = 0;      // bodies stepped in sub-steps, a step on average
+    double subSteppedNear = 0;  // those of them near a moving wall
 };
 
 // Physics steps of the scene: the whole frame that ran each (the game's step as the player's
@@ -66,12 +71,18 @@ Measured Measure(BossScene& scene, int steps) {
         escapes.AfterStep();
     }
     const int64_t cont0 = scene.Physics().ContinuousSteps();
+    const int64_t sub0 = scene.Physics().SubSteppedBodies(), near0 = scene.Physics().SubSteppedNearWalls();
+    double subSteps = 0;
     const double turned0 = scene.Turned();
     for (int i = 0; i < steps; ++i) {
         scene.Step(&stepFrames, &otherFrames);
         escapes.AfterStep();
+        subSteps += scene.Physics().LastSubSteps();
     }
     Measured m;
+    m.subSteps = subSteps / steps;
+    m.subStepped = static_cast<double>(scene.Physics().SubSteppedBodies() - sub0) / steps;
+    m.subSteppedNear = static_cast<double>(scene.Physics().SubSteppedNearWalls() - near0) / steps;
     m.msStep = Median(stepFrames);
     m.escapes = escapes.Escapes();  // the warm-up's escapes count too
     m.mazeDegPerSecond = (scene.Turned() - turned0) / (steps * 0.02);
@@ -94,20 +105,24 @@ int main(int argc, char** argv) {
             BossScene scene(FingerMotion{}, n, settle);
             still = Measure(scene, steps).msStep;
         }
-        for (float speed : speeds) {
-            Measured m;
-            if (speed == 0) {
-                BossScene scene(FingerMotion{}, n, settle);
-                m = Measure(scene, steps);
-            } else {
-                BossScene scene(FingerMotion{FingerMotion::Spin, speed}, n, settle);
-                m = Measure(scene, steps);
+        // lean=1: the physics' two savings that are off by default (the frame's own sweep of fast
+        // bodies, sub-steps only near moving walls), at the fast speeds.
+        for (int lean = 0; lean < 2; ++lean)
+            for (float speed : speeds) {
+                if (lean && speed < 720) continue;
+                BossScene scene(speed == 0 ? FingerMotion{} : FingerMotion{FingerMotion::Spin, speed}, n, settle);
+                if (lean) {
+                    scene.Physics().SetContinuousPolicy(engine::ContinuousPolicy::SweepFastBodies);
+                    scene.Physics().SetSubStepNearWallsOnly(true);
+                }
+                const Measured m = Measure(scene, steps);
+                std::printf(
+                    "spin: n=%d deg_s=%.0f lean=%d ms_step=%.2f still_ms=%.2f ratio=%.2f escapes=%d maze_deg_s=%.0f "
+                    "continuous=%.2f substeps=%.2f bodies_substepped=%.1f bodies_substepped_near_walls=%.1f\n",
+                    n, speed, lean, m.msStep, still, m.msStep / still, m.escapes, m.mazeDegPerSecond, m.continuous,
+                    m.subSteps, m.subStepped, m.subSteppedNear);
+                std::fflush(stdout);
             }
-            std::printf("spin: n=%d deg_s=%.0f ms_step=%.2f still_ms=%.2f ratio=%.2f escapes=%d maze_deg_s=%.0f "
-                        "continuous=%.2f\n",
-                        n, speed, m.msStep, still, m.msStep / still, m.escapes, m.mazeDegPerSecond, m.continuous);
-            std::fflush(stdout);
-        }
     }
     return 0;
 }

@@ -188,6 +188,81 @@ TEST(PhysicsFrame, FastSpinNeedsNoSubStepsAndKeepsEveryBallIn) {
     EXPECT_GT(allInFrame, 400);
 }
 
+// A still frame with a wall 0.04 thick across x = 1 and a ball without gravity or friction.
+struct ThinWallFrame {
+    World w;
+    PhysicsWorld* physics = w.AddSystem<PhysicsWorld>();
+    Node* frame = w.CreateNode("frame");
+    Node* ball = nullptr;
+    RigidBody* rb = nullptr;
+    ThinWallFrame(Vec2 ballAt, Vec2 velocity) {
+        frame->AddComponent<PhysicsFrame>();
+        Node* wall = w.CreateNode("wall", frame);
+        wall->SetLocalPosition({1, 0, 0});
+        wall->AddComponent<BoxCollider>(Vec2{0.04f, 4});
+        Node* floor = w.CreateNode("floor", frame);
+        floor->SetLocalPosition({0, -1, 0});
+        floor->AddComponent<BoxCollider>(Vec2{6, 0.04f})->SetFriction(0);
+        ball = w.CreateNode("ball", frame);
+        ball->SetLocalPosition({ballAt.x, ballAt.y, 0});
+        ball->SetLocalScale({0.16f, 0.16f, 0.16f});
+        rb = ball->AddComponent<RigidBody>();
+        rb->SetDetection(CollisionDetection::Continuous);
+        rb->SetUseGravity(false);
+        rb->SetVelocity(velocity);
+        auto* c = ball->AddComponent<CircleCollider>(0.5f);
+        c->SetFriction(0);
+        c->SetRestitution(0.5f);
+    }
+};
+
+TEST(PhysicsFrame, SweepingFastBodiesStopsAFastBallAtAThinWallWithoutTheTimeOfImpactPass) {
+    // 40 units a second moves 0.8 a step, twenty times the wall's thickness: only a sweep keeps
+    // the ball on its side. With still walls the frame never runs Box2D's pass for it.
+    for (ContinuousPolicy policy : {ContinuousPolicy::SweepFastBodies, ContinuousPolicy::Never}) {
+        ThinWallFrame s({0.05f, 0}, {40, 0});
+        s.physics->SetContinuousPolicy(policy);
+        float farthest = -1;
+        for (int i = 0; i < 20; ++i) {
+            s.w.Frame(kStep);
+            farthest = std::max(farthest, s.ball->Position().x);
+        }
+        if (policy == ContinuousPolicy::Never) {
+            EXPECT_GT(farthest, 1.0f) << "the scene must be one where a discrete solve lets the ball through";
+            continue;
+        }
+        EXPECT_LT(farthest, 1.0f - 0.02f);
+        EXPECT_EQ(s.physics->ContinuousSteps(), 0);
+        EXPECT_GE(s.physics->SweepCatches(), 1);
+        EXPECT_LT(s.rb->Velocity().x, 0.0f) << "it bounces off the wall";
+    }
+}
+
+TEST(PhysicsFrame, SweepingFastBodiesLetsABallPressedIntoAWallSlideAlongItFast) {
+    // Pressed 0.03 into the floor (as the bottom of a pile is) and moving 10 units a second along
+    // it: its sweep touches the floor from the start, which must not hold it back.
+    ThinWallFrame s({-2, -1 + 0.02f + 0.08f - 0.03f}, {10, 0});
+    s.physics->SetContinuousPolicy(ContinuousPolicy::SweepFastBodies);
+    for (int i = 0; i < 10; ++i) s.w.Frame(kStep);
+    EXPECT_GT(s.ball->Position().x, -2 + 0.9f * 10 * 10 * kStep);
+    EXPECT_GT(s.ball->Position().y, -1.0f) << "still above the floor";
+    EXPECT_GE(s.physics->SweptBodies(), 5);
+    EXPECT_EQ(s.physics->SweepCatches(), 0);
+}
+
+TEST(PhysicsFrame, SweepingFastBodiesKeepsEveryBallInAFastSpunThinWalledMaze) {
+    World w;
+    auto* physics = w.AddSystem<PhysicsWorld>();
+    physics->SetContinuousPolicy(ContinuousPolicy::SweepFastBodies);
+    maze_scene::Maze m = maze_scene::Build(w, 120, 1.6f, 0.04f, 1440.0f);
+    m.root->AddComponent<PhysicsFrame>();
+    for (int i = 0; i < 500; ++i) {
+        w.Frame(kStep);
+        ASSERT_EQ(maze_scene::Escaped(m), 0) << "step " << i;
+    }
+    EXPECT_GT(physics->SweepCatches(), 0) << "the spin must throw balls at the walls fast enough to need the sweep";
+}
+
 TEST(PhysicsFrame, RemovingTheFrameGivesItsBodiesBackWhereTheyAre) {
     World w;
     auto* physics = w.AddSystem<PhysicsWorld>();

@@ -1,5 +1,6 @@
 // Physics layer: bodies following nodes (carried by turning parents), static geometry, scale,
 // enabling and disabling, no tunnelling in a turning maze, determinism.
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,12 +220,85 @@ TEST_F(PhysicsFixture, QueriesFindShapes) {
 }
 
 TEST(PhysicsMaze, NoBallEscapesAThinWalledMazeTurnedFast) {
-    World w;
-    auto* pw = w.AddSystem<PhysicsWorld>();
-    auto maze = maze_scene::Build(w, 120, 1.6f, 0.04f, 720);
-    for (int i = 0; i < 50 * 20; ++i) w.Frame(kStep);
-    EXPECT_EQ(maze_scene::Escaped(maze), 0);
-    EXPECT_GT(pw->ContinuousSteps(), 0) << "fast turns need the time-of-impact pass";
+    // Also with only what is near the walls sub-stepped (the maze's balls all are).
+    for (bool nearOnly : {false, true}) {
+        World w;
+        auto* pw = w.AddSystem<PhysicsWorld>();
+        pw->SetSubStepNearWallsOnly(nearOnly);
+        auto maze = maze_scene::Build(w, 120, 1.6f, 0.04f, 720);
+        for (int i = 0; i < 50 * 20; ++i) w.Frame(kStep);
+        EXPECT_EQ(maze_scene::Escaped(maze), 0) << "near only " << nearOnly;
+        EXPECT_GT(pw->ContinuousSteps(), 0) << "fast turns need the time-of-impact pass";
+        EXPECT_GT(pw->SubSteppedBodies(), 0);
+    }
+}
+
+// Spins its node about z at a constant rate.
+class SpinAt : public Component {
+public:
+    explicit SpinAt(float degPerSec) : rate_(degPerSec) {}
+    void PhysicsStep(float dt) override {
+        angle_ += rate_ * dt;
+        GetNode()->SetLocalEuler({0, 0, angle_});
+    }
+
+private:
+    float rate_;
+    float angle_ = 0;
+};
+
+TEST(PhysicsSubSteps, BodiesFarFromAMovingWallAreSteppedOncePerStep) {
+    // A paddle spun at 1440 degrees a second pushes a ball next to it (its sub-steps), while far
+    // away a ball falls freely and another rests on a floor. Far from the paddle they must move
+    // exactly as in a world without it: one step per step, not the paddle's sub-steps.
+    struct Run {
+        std::vector<Vec3> far;
+        int64_t subStepped = 0, steps = 0, subStepsTaken = 0;
+    };
+    auto run = [](bool paddle, bool nearOnly) {
+        World w;
+        auto* pw = w.AddSystem<PhysicsWorld>();
+        pw->SetSubStepNearWallsOnly(nearOnly);
+        // (A body set aside for the sub-steps starts its sleep count again: none sleeps here.)
+        pw->Native().SetAllowSleeping(false);
+        auto ball = [&](Vec2 p) {
+            Node* n = w.CreateNode("ball");
+            n->SetPosition({p.x, p.y, 0});
+            n->AddComponent<RigidBody>()->SetDetection(CollisionDetection::Continuous);
+            n->AddComponent<CircleCollider>(0.1f);
+            return n;
+        };
+        std::vector<Node*> far = {ball({20, 30}), ball({30, 0.1f})};
+        Node* floor = w.CreateNode("floor");
+        floor->SetPosition({30, -0.05f, 0});
+        floor->AddComponent<BoxCollider>(Vec2{2, 0.1f});
+        if (paddle) {
+            Node* p = w.CreateNode("paddle");
+            p->AddComponent<SpinAt>(1440.0f);
+            p->AddComponent<BoxCollider>(Vec2{2, 0.1f});
+            Node* b = ball({0.6f, 0.2f});
+            b->GetComponent<RigidBody>()->SetUseGravity(false);
+        }
+        Run r;
+        for (int i = 0; i < 60; ++i) {
+            w.Frame(kStep);
+            r.subStepsTaken += pw->LastSubSteps() > 1;
+        }
+        for (Node* n : far) r.far.push_back(n->Position());
+        r.subStepped = pw->SubSteppedBodies();
+        r.steps = pw->Steps();
+        return r;
+    };
+    const Run alone = run(false, true);
+    const Run nearOnly = run(true, true);
+    const Run everyone = run(true, false);
+    ASSERT_GT(nearOnly.subStepsTaken, 0) << "the paddle must be fast enough to cut steps";
+    for (size_t i = 0; i < alone.far.size(); ++i) EXPECT_EQ(nearOnly.far[i], alone.far[i]) << i;
+    // Only the paddle's ball takes the sub-steps (at most one body each cut step); without the
+    // split all three do, and the falling ball's path differs.
+    EXPECT_LE(nearOnly.subStepped, nearOnly.subStepsTaken);
+    EXPECT_GE(everyone.subStepped, 2 * everyone.subStepsTaken);
+    EXPECT_NE(everyone.far[0], alone.far[0]);
 }
 
 TEST(PhysicsDeterminism, SameSceneTwiceGivesIdenticalPositions) {

@@ -93,6 +93,7 @@ private:
     float reach_ = 0;                 // farthest shape point from the body origin (world units)
     bool moving_ = false;             // own body carries a velocity this step
     size_t index_ = 0;                // slot in the PhysicsWorld's geometry list
+    uint32_t nearMark_ = 0;           // sub-steps: marked near a moving wall in this step
     std::vector<ColliderTouch> touches_;
     // Geometry under a moving frame also stands, still, in the frame's own world.
     PhysicsFrameSpace* frame_ = nullptr;

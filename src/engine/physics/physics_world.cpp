@@ -63,7 +63,8 @@ int PhysicsWorld::FrameBodyCount() const {
 }
 
 bool PhysicsWorld::NeedContinuous(const Frame* frame, float dt, bool withWalls, float wallSpeed) const {
-    if (policy_ != ContinuousPolicy::WhenNeeded) return policy_ == ContinuousPolicy::Always;
+    if (policy_ == ContinuousPolicy::Always || policy_ == ContinuousPolicy::Never)
+        return policy_ == ContinuousPolicy::Always;
     // A frame knows all the walls its bodies can meet: the thinnest one's half thickness is
     // margin too (a centre that has not passed a wall's middle is pushed back out on its side).
     // The world's own geometry may hold anything, so there the walls count as lines.
@@ -85,6 +86,25 @@ bool PhysicsWorld::NeedContinuous(const Frame* frame, float dt, bool withWalls, 
 
 // ---- the step ------------------------------------------------------------------------------
 
+// Awake bodies of a world about to be sub-stepped, and those of them near a moving wall (a
+// contact with it, touching or not): the rest pay the sub-steps without needing them.
+void PhysicsWorld::CountSubStepped(const Frame* frame) {
+    for (const RigidBody* rb : bodies_) {
+        if (rb->frame_ != frame || rb->type_ != BodyType::Dynamic || !rb->body_->IsAwake()) continue;
+        ++subSteppedBodies_;
+        for (const b2ContactEdge* e = rb->body_->GetContactList(); e; e = e->next) {
+            const b2Fixture* other = e->contact->GetFixtureA()->GetBody() == e->other ? e->contact->GetFixtureA()
+                                                                                      : e->contact->GetFixtureB();
+            const Collider* c = ColliderOf(other);
+            if (c && (frame ? c->frameBody_ : c->ownBody_) == e->other && !c->IsTrigger() &&
+                (frame ? c->frameMoving_ : c->moving_)) {
+                ++subSteppedNearWalls_;
+                break;
+            }
+        }
+    }
+}
+
 int PhysicsWorld::SubSteps(float wallSpeed, float dt) {
     return std::clamp(static_cast<int>(std::ceil(wallSpeed * dt / kSubStepWallMove)), 1, kMaxSubSteps);
 }
@@ -92,8 +112,19 @@ int PhysicsWorld::SubSteps(float wallSpeed, float dt) {
 int PhysicsWorld::StepWorld(b2World& w, const Frame* frame, float dt, float wallSpeed, bool& continuous) {
     const int subSteps = SubSteps(wallSpeed, dt);
     const float subDt = dt / static_cast<float>(subSteps);
+    if (frame && subSteps == 1 && OwnSweeps(*frame)) {
+        // Walls still: the fast bodies' own sweeps stand in for Box2D's pass.
+        continuous = false;
+        w.SetContinuousPhysics(false);
+        w.Step(dt, velocityIterations_, positionIterations_);
+        CheckSweeps(*frame);
+        return 1;
+    }
+    if (!frame && subSteps > 1 && nearWallsOnly_ && StepNearWallsOnly(w, dt, subSteps, wallSpeed, continuous))
+        return subSteps;
     continuous = NeedContinuous(frame, subDt, subSteps == 1, wallSpeed);
     w.SetContinuousPhysics(continuous);
+    if (subSteps > 1) CountSubStepped(frame);
     for (int i = 0; i < subSteps; ++i) w.Step(subDt, velocityIterations_, positionIterations_);
     return subSteps;
 }

@@ -16,6 +16,7 @@
 class b2World;
 class b2Body;
 class b2ContactListener;
+class b2Fixture;
 
 namespace engine {
 
@@ -26,7 +27,12 @@ struct PhysicsHeldTouch;
 
 // When the time-of-impact pass runs. WhenNeeded runs it only in steps where some continuous
 // body moves (relative to the walls it could meet) far enough to pass through a wall.
-enum class ContinuousPolicy { Always, WhenNeeded, Never };
+// SweepFastBodies is WhenNeeded except in a frame whose walls stand still: there Box2D's pass
+// stays off and only the bodies that moved that far are swept against the walls on their path,
+// and stopped where they meet one. Much cheaper with many bodies, but not the same play: Box2D's
+// pass also solves every slower impact at its time and lets the body go on for the rest of the
+// step, and the game's level targets are measured with that.
+enum class ContinuousPolicy { Always, WhenNeeded, SweepFastBodies, Never };
 
 // A moving frame's own world: its geometry stands still there, its carried bodies move in its
 // coordinates (origin and twist of the frame node, scale left out).
@@ -67,6 +73,11 @@ public:
     void SetIterations(int velocity, int position);
     void SetContinuousPolicy(ContinuousPolicy p) { policy_ = p; }
     ContinuousPolicy GetContinuousPolicy() const { return policy_; }
+    // When fast walls cut the world's own solve into sub-steps: sub-step only what is near a
+    // moving wall and step the rest once (off: every body takes the sub-steps). Off by default:
+    // it changes play wherever the sub-steps ran, which the level targets are measured with.
+    void SetSubStepNearWallsOnly(bool on) { nearWallsOnly_ = on; }
+    bool SubStepNearWallsOnly() const { return nearWallsOnly_; }
 
     void PhysicsSolve(World& world, float dt) override;
 
@@ -80,6 +91,13 @@ public:
     // Sub-steps of the last step: more than one while walls move fast.
     int LastSubSteps() const { return lastSubSteps_; }
     int64_t ContinuousSteps() const { return continuousSteps_; }
+    // SweepFastBodies: bodies a frame's own sweep checked so far, and those a wall stopped.
+    int64_t SweptBodies() const { return sweptBodies_; }
+    int64_t SweepCatches() const { return sweepCatches_; }
+    // Bodies stepped in sub-steps so far (counted once a step), and those of them that had a
+    // moving wall near them.
+    int64_t SubSteppedBodies() const { return subSteppedBodies_; }
+    int64_t SubSteppedNearWalls() const { return subSteppedNearWalls_; }
     int64_t Steps() const { return steps_; }
     // Bodies solved in a frame's own coordinates (see PhysicsFrame).
     int FrameBodyCount() const;
@@ -138,6 +156,17 @@ private:
     static int SubSteps(float wallSpeed, float dt);
     static float ThinnestWall(const Frame& f);
     int StepWorld(b2World& w, const Frame* frame, float dt, float wallSpeed, bool& continuous);
+    // The frame's own swept check: whether it can stand in for the time-of-impact pass this step
+    // (walls still, no bullet body), the bodies' poses before the solve, the check after it.
+    bool OwnSweeps(const Frame& f);
+    void CheckSweeps(const Frame& f);
+    void CountSubStepped(const Frame* frame);
+    // The world's own solve cut into sub-steps: only what is near a moving wall is sub-stepped,
+    // the rest is stepped once. False when nothing is far (the plain sub-steps then).
+    bool StepNearWallsOnly(b2World& w, float dt, int subSteps, float wallSpeed, bool& continuous);
+    uint32_t* NearMark(b2Body* b) const;
+    void Park(b2Body* b);
+    void Unpark();
     void Dispatch();
     void Deliver(const Event& e, Collider* self, Collider* other);
     bool Alive(const Collider* c, uint32_t serial) const;
@@ -150,17 +179,36 @@ private:
     std::vector<Event> events_;
     std::vector<std::unique_ptr<Frame>> frames_;
     std::vector<RigidBody*> holders_;  // bodies with held touches
+    struct SweepStart {
+        RigidBody* rb;
+        float x, y, angle;  // centre of mass and angle before the solve
+    };
+    std::vector<SweepStart> sweeps_;
+    std::vector<b2Fixture*> sweepWalls_;
+    struct Parked {
+        b2Body* body;
+        float vx, vy, w;
+    };
+    std::vector<Parked> parked_;  // put to sleep for a part of the step, and their velocity
+    std::vector<b2Body*> nearStack_;
+    std::vector<b2Body*> near_;
+    uint32_t nearMark_ = 0;
     ContinuousPolicy policy_ = ContinuousPolicy::WhenNeeded;
     int velocityIterations_ = 8;
     int positionIterations_ = 3;
     bool scanned_ = false;
     bool silent_ = false;           // removing shapes: their end-contacts are not events
     bool lastContinuous_ = false;
+    bool nearWallsOnly_ = false;
     int lastSubSteps_ = 1;
     bool dispatching_ = false;
     float stepDt_ = 0.02f;
     float maxWallSpeed_ = 0;        // fastest moving geometry point this step
     int64_t continuousSteps_ = 0;
+    int64_t sweptBodies_ = 0;
+    int64_t sweepCatches_ = 0;
+    int64_t subSteppedBodies_ = 0;
+    int64_t subSteppedNearWalls_ = 0;
     int64_t steps_ = 0;
     uint32_t nextSerial_ = 1;
 };

@@ -137,6 +137,7 @@ void PhysicsWorld::SyncShapeAndSeen(RigidBody* rb, const Vec3& p, const Quat& q,
 
 void PhysicsWorld::WriteBack(RigidBody* rb) {
     b2Body* b = rb->body_;
+    rb->forced_ = false;
     bool awake = b->IsAwake();
     if (awake && (rb->carryVel_.x != 0 || rb->carryVel_.y != 0 || rb->carryAngVel_ != 0)) {
         // Velocity stays in world space: the parent's motion was lent for this step only.

@@ -107,6 +107,7 @@ void RigidBody::AddForce(const Vec2& force) {
     if (!body_) return;
     Vec2 f = frame_ ? Rot(force, -frame_->LiveTwist()) : force;
     body_->ApplyForceToCenter({f.x, f.y}, true);
+    forced_ = true;
 }
 
 void RigidBody::AddImpulse(const Vec2& impulse) {

@@ -105,6 +105,8 @@ private:
     float stillTurnMin_ = 0, stillTurnMax_ = 0;
     int frameHoldOff_ = 0;     // steps left in the world's own solve after a jam
     size_t index_ = 0;
+    uint32_t nearMark_ = 0;  // sub-steps: marked near a moving wall in this step
+    bool forced_ = false;    // a force waits for this step (sleeping would clear it)
     bool awakeBefore_ = false;
 };
 
