@@ -12,7 +12,7 @@
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
 #include "game/balls/bucket.h"
-#include "game/flow/game_manager.h"
+#include "game/base/game_manager_base.h"
 #include "game/level/camera_move.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
@@ -56,7 +56,7 @@ void Ball::CacheParts() {
     }
     skin_ = meshRenderer ? meshRenderer->GetNode() : nullptr;
     if (!cameraMove)
-        if (GameManager* gm = GameManager::instance()) cameraMove = gm->cameraMove;
+        if (GameManagerBase* gm = GameManagerBase::instance(GetWorld())) cameraMove = gm->cameraMove;
 }
 
 void Ball::Awake() { CacheParts(); }
@@ -89,7 +89,7 @@ void Ball::OnTakeFromPool() {
         if (MaterialManager* mm = MaterialManager::instance())
             if (engine::MaterialPtr m = mm->GetBallMaterial()) meshRenderer->SetSharedMaterial(m);
     }
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (skin_ && gm && gm->CurrentBallSkin) skin_->SetLocalScale(gm->CurrentBallSkin->Scale);
     SetSize();
     filledBefore = false;
@@ -146,7 +146,7 @@ Bucket* Ball::LevelBucket() const {
 }
 
 void Ball::ReturnToPool() {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (!gm || !gm->BallsPool || !gm->BallsPool->IsTaken(GetNode())) return;
     // A body leaving play reports no exit, so the bucket would count this ball for ever.
     if (inBucket) {
@@ -174,7 +174,7 @@ void Ball::Multiply(engine::Node* volume) {
     engine::Node* mNode = m->GetNode();
     if (IsIgnored(mNode)) return;
     AddIgnored(mNode);
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (gm && gm->BallsPool) {
         engine::Quat rotation = GetNode()->Rotation();
         // Copies laid out across the bar rather than drawn into a 0.2 x 0.1 box: a dozen

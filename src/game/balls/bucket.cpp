@@ -5,7 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/tween/tweens.h"
 #include "game/balls/bucket_collect_fx.h"
-#include "game/flow/haptic_manager.h"
+#include "game/base/haptic_manager.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_manager.h"

@@ -6,8 +6,8 @@
 #include "engine/tween/tweens.h"
 #include "game/balls/ball.h"
 #include "game/balls/divide_effect.h"
-#include "game/flow/game_manager.h"
-#include "game/flow/haptic_manager.h"
+#include "game/base/game_manager_base.h"
+#include "game/base/haptic_manager.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_manager.h"
@@ -45,7 +45,7 @@ void DivideGate::Divide(Ball* ball) {
 void DivideGate::Update(float dt) {
     int n = floating_text::DueThisFrame(divideEffectCurrentCount, divideEffectTargetCount, dt);
     if (n <= 0) return;
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     engine::ObjectPool* pool = gm ? gm->DivideEffectPool : nullptr;
     engine::Node* self = GetNode();
     for (int i = 0; i < n && pool; ++i) pool->Take(self->Position(), self->Rotation(), self);

@@ -8,9 +8,9 @@
 #include "engine/core/random.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
-#include "game/flow/audio_manager.h"
-#include "game/flow/game_manager.h"
-#include "game/flow/haptic_manager.h"
+#include "game/base/audio_manager.h"
+#include "game/base/game_manager_base.h"
+#include "game/base/haptic_manager.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/material_manager.h"
@@ -44,7 +44,7 @@ bool Multiplicator::SlotFree(size_t slot) const {
 
 void Multiplicator::Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
                          const std::vector<Ball::IgnoreEntry>& ignore) {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (!gm || !gm->BallsPool) return;
     engine::Vec3 spot = GetNode()->Position() + offset;
     engine::Node* copy = gm->BallsPool->Take(spot, rotation, parent);

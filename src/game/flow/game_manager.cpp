@@ -10,10 +10,10 @@
 #include "engine/core/world.h"
 #include "engine/tween/tween_manager.h"
 #include "game/balls/rotate_controller.h"
-#include "game/flow/ab_test_variables.h"
-#include "game/flow/audio_manager.h"
-#include "game/flow/game_storage.h"
-#include "game/flow/haptic_manager.h"
+#include "game/base/ab_test_variables.h"
+#include "game/base/audio_manager.h"
+#include "game/base/game_storage.h"
+#include "game/base/haptic_manager.h"
 #include "game/host/ad_control.h"
 #include "game/host/umeng_dis_mgr.h"
 #include "game/level/camera_move.h"
@@ -72,15 +72,10 @@ int SaturatingAdd(int a, int b) {
     return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
 }
 
-float GameManager::FieldOfViewFor(float width, float height) {
-    float aspect = width / height;
-    if (aspect < 0.5625f) return 2.0f * std::atan(0.26229808f / aspect) * 57.29578f;
-    return 50.0f;
-}
-
 void GameManager::Awake() {
     SingletonBehaviour<GameManager>::Awake();
     if (instance() != this) return;
+    Provided<GameManagerBase>::Provide(*this, *this);
     engine::Log::Info("GameManager: 显示banner");
     AdControl::Instance().ShowBanner();
     bannerTimer = GetWorld().GetTimers().Every(30.0, [] {

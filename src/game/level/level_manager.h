@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 namespace engine {
 class ObjectPool;

@@ -7,7 +7,7 @@
 #include "engine/core/asset_dir.h"
 #include "engine/core/math.h"
 #include "engine/render/material.h"
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 namespace engine {
 class MeshRenderer;
