@@ -11,9 +11,9 @@ set(_layer_cases
   "engine_ui       engine/physics/rigid_body.h      fails"
   "game_ui         game/ui/ui_effector.h           ok"
   "game_ui         game/screens/screen_style.h     fails"
-  "game_play       game/screens/screens.h          ok"
-  "game_play       game/presentation/show_fps.h    fails"
-  "game_play       app/options.h                   fails"
+  "game_screens    game/screens/screens.h          ok"
+  "game_screens    game/presentation/show_fps.h    fails"
+  "game_screens    app/options.h                   fails"
   "app             game/presentation/show_fps.h    ok")
 set(_dir ${CMAKE_CURRENT_BINARY_DIR}/layers)
 file(MAKE_DIRECTORY ${_dir})

@@ -117,6 +117,7 @@ void BuildMain(World& w, const StageOptions& o) {
     gm->settingsScreen = BuildSettingsScreen(w, screens);
     gm->userInfoScreen = BuildUserInfoScreen(w, screens);
     gm->noGoldScreen = BuildNoGoldScreen(w, screens);
+    gm->GetNode()->AddComponent<ScreenSwitch>();
     gm->ControllerMultiplier = 1.0f;
     gm->ControllerDamping = 10.0f;  // the maze catches up with the finger in about a fifth of a second
     gm->MainCam = camNode;
