@@ -12,15 +12,13 @@
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
 #include "game/balls/bucket.h"
+#include "game/balls/camera_move.h"
 #include "game/base/game_manager_base.h"
-#include "game/level/camera_move.h"
-#include "game/level/level.h"
-#include "game/level/level_builder.h"
-#include "game/level/level_manager.h"
-#include "game/level/material_manager.h"
-#include "game/level/skin_manager.h"
 
+#include "game/balls/ball_skin.h"
 #include "game/balls/divide_gate.h"
+#include "game/balls/level_base.h"
+#include "game/balls/level_piece.h"
 #include "game/balls/multiplicator.h"
 #include "game/balls/sub_gate.h"
 
@@ -77,8 +75,8 @@ void Ball::OnTakeFromPool() {
     CacheParts();
     ++takeSerial;
     isFinishSpace = false;
-    LevelManager* lm = LevelManager::instance();
-    level = lm ? lm->CurrentLevel : nullptr;
+    LevelManagerBase* lm = LevelManagerBase::instance(GetWorld());
+    level = lm ? lm->PlayedLevel() : nullptr;
     if (level && level->BallsIn) GetNode()->SetParent(level->BallsIn, true);
     finalMaxSpeed = MaxSpeed;
     if (rb) {
@@ -86,7 +84,7 @@ void Ball::OnTakeFromPool() {
         rb->SetAngularVelocity(0);
     }
     if (meshRenderer) {
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetBallMaterial()) meshRenderer->SetSharedMaterial(m);
     }
     GameManagerBase* gm = GameManagerBase::instance(GetWorld());
@@ -267,7 +265,7 @@ void Ball::OnCollisionEnter(const engine::Collision& c) {
 void Ball::Divide() {
     isDivide = true;
     if (meshRenderer)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (mm->BallDivideMaterial) meshRenderer->SetSharedMaterial(mm->BallDivideMaterial);
     engine::Node* self = GetNode();
     std::weak_ptr<void> life = Life();

@@ -6,10 +6,10 @@
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
 #include "engine/render/render_components.h"
+#include "game/balls/level_base.h"
+#include "game/balls/level_piece.h"
 #include "game/balls/sub_effect.h"
 #include "game/base/game_manager_base.h"
-#include "game/level/level_builder.h"
-#include "game/level/material_manager.h"
 
 void SubGate::ShowValue() {
     if (ValueText) ValueText->SetText("-" + std::to_string(Value));
@@ -19,7 +19,7 @@ void SubGate::Start() {
     ShowValue();
     transformCache = GetNode();
     if (visual)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(-1)) visual->SetSharedMaterial(m);
 }
 

@@ -151,6 +151,13 @@ LevelManager::Choice LevelManager::ChooseTemplate(int level) {
     return c;
 }
 
+void LevelManager::Awake() {
+    SingletonBehaviour<LevelManager>::Awake();
+    if (instance(GetWorld()) == this) Provided<LevelManagerBase>::Provide(*this, *this);
+}
+
+LevelBase* LevelManager::PlayedLevel() const { return CurrentLevel; }
+
 void LevelManager::CreateLevel(int level) {
     Choice c = ChooseTemplate(level);
     if (level < 1) return;

@@ -271,6 +271,11 @@ const GameTheme& MaterialManager::ThemeFor(int levelNumber, bool quorvex) const 
     return QuorvexThemes[static_cast<size_t>(band)];
 }
 
+void MaterialManager::Awake() {
+    SingletonBehaviour<MaterialManager>::Awake();
+    if (instance(GetWorld()) == this) Provided<PieceMaterials>::Provide(*this, *this);
+}
+
 void MaterialManager::UpdateTheme() {
     ABTestVariables* flags = ABTestVariables::instance();
     isQuorvexThemes = flags && flags->IsQuorvexThemes();
