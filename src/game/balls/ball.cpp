@@ -11,14 +11,14 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
+#include "game/balls/ball_skin.h"
 #include "game/balls/bucket.h"
 #include "game/balls/camera_move.h"
-#include "game/base/game_manager_base.h"
-
-#include "game/balls/ball_skin.h"
-#include "game/balls/divide_gate.h"
 #include "game/balls/level_base.h"
 #include "game/balls/level_piece.h"
+#include "game/base/game_manager_base.h"
+
+#include "game/balls/divide_gate.h"
 #include "game/balls/multiplicator.h"
 #include "game/balls/sub_gate.h"
 

@@ -207,11 +207,14 @@ void GameManager::StartPlay() {
         UmengDisMgr::Instance().CountOnNumber("all02", level);
         GameStarted = true;
         if (GameScreens* screens = GameScreens::Of(GetWorld())) {
-            screens->CloseMain([this, screens] {
-                screens->SetActive(GameScreens::Id::Main, false);
-                screens->SetActive(GameScreens::Id::Game, true);
-                Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
-                screens->ShowLevel(CurrentLevel, lv ? lv->TotalCount : 0);
+            screens->CloseMain([this] {
+                GameScreens* s = GameScreens::Of(GetWorld());
+                if (!s) return;
+                s->SetActive(GameScreens::Id::Main, false);
+                s->SetActive(GameScreens::Id::Game, true);
+                LevelManager* lm = LevelManager::instance(GetWorld());
+                Level* lv = lm ? lm->CurrentLevel : nullptr;
+                s->ShowLevel(CurrentLevel, lv ? lv->TotalCount : 0);
             });
         }
         SetActive(Tutorial, false);

@@ -34,7 +34,8 @@ struct StoredRange {
 inline constexpr StoredRange kStoredLevel{1, 1000000};
 inline constexpr StoredRange kStoredCount{0, 2147483647};
 
-// Its fields that the level and the pieces read are in GameManagerBase.
+// The fields the level, the pieces and the host read (MainCam, the controller values, the three
+// pools, CurrentBallSkin, ReferencePoint, cameraMove, CurrentLevel) are in GameManagerBase.
 class GameManager : public SingletonBehaviour<GameManager>, public GameManagerBase {
 public:
     using SingletonBehaviour<GameManager>::instance;

@@ -21,7 +21,8 @@ struct StarProgress {
     float progress = 0;
 };
 
-// Its containers and ball counters that the balls and the pieces use are in LevelBase.
+// The fields the balls and the pieces use are in LevelBase: the containers (BallsIn, BallsOut,
+// Bucket, first in the level record) and the counters TotalCount, ballCapReported, pendingCopies.
 class Level : public engine::Component, public LevelBase {
 public:
     // Design values, in the order the level record declares them.

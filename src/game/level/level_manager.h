@@ -18,7 +18,7 @@ class Level;
 struct LevelTemplate;
 class LevelLibrary;
 
-// Its fields that the balls and the pieces read are in LevelManagerBase.
+// DynamicObjects and isBossLevel, which the balls and the pieces read, are in LevelManagerBase.
 class LevelManager : public SingletonBehaviour<LevelManager>, public LevelManagerBase {
 public:
     using SingletonBehaviour<LevelManager>::instance;

@@ -46,7 +46,7 @@ struct MultiplicatorMaterial {
 
 struct LevelMaterials;
 
-// The materials the balls and the pieces ask for are in PieceMaterials.
+// BallDivideMaterial and the two material queries the balls and the pieces use are in PieceMaterials.
 class MaterialManager : public SingletonBehaviour<MaterialManager>, public PieceMaterials {
 public:
     using SingletonBehaviour<MaterialManager>::instance;
