@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/autoplay.h"
-#include "boss_scene.h"
-#include "box2d_pile.h"
 #include "app/engine_setup.h"
 #include "app/stages.h"
+#include "boss_scene.h"
+#include "box2d_pile.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/random.h"
@@ -30,8 +30,8 @@
 #include "engine/render/render_components.h"
 #include "engine/storage/storage.h"
 #include "game/balls/ball.h"
+#include "game/base/game_storage.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/game_storage.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_manager.h"

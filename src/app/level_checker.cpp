@@ -30,7 +30,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
-#include "game/flow/ab_test_variables.h"
+#include "game/base/ab_test_variables.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level_loader.h"
 #include "game/level/level_manager.h"

@@ -12,7 +12,7 @@
 #include "engine/render/render_components.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
-#include "game/flow/ab_test_variables.h"
+#include "game/base/ab_test_variables.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level_loader.h"
 #include "game/level/level_manager.h"

@@ -12,14 +12,14 @@
 #include "engine/render/render_components.h"
 #include "engine/ui/ui.h"
 #include "game/balls/ball.h"
+#include "game/balls/camera_move.h"
 #include "game/balls/divide_effect.h"
 #include "game/balls/sub_effect.h"
-#include "game/flow/audio_manager.h"
+#include "game/base/audio_manager.h"
+#include "game/base/haptic_manager.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/haptic_manager.h"
 #include "game/flow/loading_scene.h"
 #include "game/host/android_helper.h"
-#include "game/level/camera_move.h"
 #include "game/level/level_manager.h"
 #include "game/level/material_manager.h"
 #include "game/level/skin_manager.h"
@@ -117,6 +117,7 @@ void BuildMain(World& w, const StageOptions& o) {
     gm->settingsScreen = BuildSettingsScreen(w, screens);
     gm->userInfoScreen = BuildUserInfoScreen(w, screens);
     gm->noGoldScreen = BuildNoGoldScreen(w, screens);
+    gm->GetNode()->AddComponent<ScreenSwitch>();
     gm->ControllerMultiplier = 1.0f;
     gm->ControllerDamping = 10.0f;  // the maze catches up with the finger in about a fifth of a second
     gm->MainCam = camNode;

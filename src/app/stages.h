@@ -2,7 +2,7 @@
 // stages hold is the game's design data: which objects exist and how they are wired.
 #pragma once
 #include "engine/core/world.h"
-#include "game/flow/ab_test_variables.h"
+#include "game/base/ab_test_variables.h"
 
 namespace app {
 

@@ -16,9 +16,9 @@
 #include "flow/flow_fixture.h"
 #include "game/balls/ball.h"
 #include "game/balls/bucket.h"
+#include "game/balls/camera_move.h"
 #include "game/balls/divide_gate.h"
 #include "game/balls/multiplicator.h"
-#include "game/level/camera_move.h"
 #include "game/level/level_builder.h"
 #include "game/level/skin_manager.h"
 

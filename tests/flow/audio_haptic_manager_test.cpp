@@ -4,8 +4,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/clip_library.h"
 #include "engine/haptics/haptics.h"
-#include "game/flow/audio_manager.h"
-#include "game/flow/haptic_manager.h"
+#include "game/base/audio_manager.h"
+#include "game/base/haptic_manager.h"
 
 namespace {
 struct Fixture : ::testing::Test {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
+#include "game/base/singleton.h"
 #include "game/flow/loading_scene.h"
-#include "game/flow/singleton.h"
 #include "game/publisher/publisher_kit.h"
 
 namespace {

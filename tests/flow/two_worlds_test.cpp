@@ -13,7 +13,7 @@
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
 #include "flow_fixture.h"
-#include "game/flow/ab_test_variables.h"
+#include "game/base/ab_test_variables.h"
 #include "game/host/android_helper.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"

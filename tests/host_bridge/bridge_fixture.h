@@ -12,7 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/host/host_facility.h"
 #include "engine/storage/storage.h"
-#include "game/flow/game_storage.h"
+#include "game/base/game_storage.h"
 #include "game/host/ad_control.h"
 #include "game/host/android_control.h"
 #include "game/host/android_helper.h"

@@ -3,7 +3,7 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
-#include "game/level/camera_move.h"
+#include "game/balls/camera_move.h"
 #include "game/level/level_manager.h"
 #include "gtest/gtest.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/world.h"
-#include "game/flow/ab_test_variables.h"
+#include "game/base/ab_test_variables.h"
 #include "game/flow/game_manager.h"
 #include "game/level/material_manager.h"
 #include "game/level/skin_manager.h"

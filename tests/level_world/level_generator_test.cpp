@@ -13,7 +13,7 @@
 #include "app/engine_setup.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
-#include "game/flow/ab_test_variables.h"
+#include "game/base/ab_test_variables.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_manager.h"

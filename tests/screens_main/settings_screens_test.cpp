@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "engine/render/text_raster.h"
-#include "game/flow/audio_manager.h"
-#include "game/flow/haptic_manager.h"
+#include "game/base/audio_manager.h"
+#include "game/base/haptic_manager.h"
 
 TEST(SettingsScreen, SwitchesShowTheStoredStateAndOneTapFlipsAndStoresIt) {
     std::string db = FlowTempDir("screens-switches") + "/progress.db";

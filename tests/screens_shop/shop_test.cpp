@@ -9,7 +9,7 @@
 #include "engine/render/render_components.h"
 #include "engine/ui/ui.h"
 #include "game/balls/rotate_controller.h"
-#include "game/flow/ab_test_variables.h"
+#include "game/base/ab_test_variables.h"
 #include "game/level/skin_manager.h"
 #include "game/screens/screens.h"
 

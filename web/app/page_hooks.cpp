@@ -7,7 +7,7 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
-#include "game/flow/game_storage.h"
+#include "game/base/game_storage.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_manager.h"

@@ -11,14 +11,12 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
+#include "game/balls/ball_skin.h"
 #include "game/balls/bucket.h"
-#include "game/flow/game_manager.h"
-#include "game/level/camera_move.h"
-#include "game/level/level.h"
-#include "game/level/level_builder.h"
-#include "game/level/level_manager.h"
-#include "game/level/material_manager.h"
-#include "game/level/skin_manager.h"
+#include "game/balls/camera_move.h"
+#include "game/balls/level_base.h"
+#include "game/balls/level_piece.h"
+#include "game/base/game_manager_base.h"
 
 #include "game/balls/divide_gate.h"
 #include "game/balls/multiplicator.h"
@@ -56,7 +54,7 @@ void Ball::CacheParts() {
     }
     skin_ = meshRenderer ? meshRenderer->GetNode() : nullptr;
     if (!cameraMove)
-        if (GameManager* gm = GameManager::instance()) cameraMove = gm->cameraMove;
+        if (GameManagerBase* gm = GameManagerBase::instance(GetWorld())) cameraMove = gm->cameraMove;
 }
 
 void Ball::Awake() { CacheParts(); }
@@ -77,8 +75,8 @@ void Ball::OnTakeFromPool() {
     CacheParts();
     ++takeSerial;
     isFinishSpace = false;
-    LevelManager* lm = LevelManager::instance();
-    level = lm ? lm->CurrentLevel : nullptr;
+    LevelManagerBase* lm = LevelManagerBase::instance(GetWorld());
+    level = lm ? lm->PlayedLevel() : nullptr;
     if (level && level->BallsIn) GetNode()->SetParent(level->BallsIn, true);
     finalMaxSpeed = MaxSpeed;
     if (rb) {
@@ -86,10 +84,10 @@ void Ball::OnTakeFromPool() {
         rb->SetAngularVelocity(0);
     }
     if (meshRenderer) {
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetBallMaterial()) meshRenderer->SetSharedMaterial(m);
     }
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (skin_ && gm && gm->CurrentBallSkin) skin_->SetLocalScale(gm->CurrentBallSkin->Scale);
     SetSize();
     filledBefore = false;
@@ -146,7 +144,7 @@ Bucket* Ball::LevelBucket() const {
 }
 
 void Ball::ReturnToPool() {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (!gm || !gm->BallsPool || !gm->BallsPool->IsTaken(GetNode())) return;
     // A body leaving play reports no exit, so the bucket would count this ball for ever.
     if (inBucket) {
@@ -174,7 +172,7 @@ void Ball::Multiply(engine::Node* volume) {
     engine::Node* mNode = m->GetNode();
     if (IsIgnored(mNode)) return;
     AddIgnored(mNode);
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (gm && gm->BallsPool) {
         engine::Quat rotation = GetNode()->Rotation();
         // Copies laid out across the bar rather than drawn into a 0.2 x 0.1 box: a dozen
@@ -267,7 +265,7 @@ void Ball::OnCollisionEnter(const engine::Collision& c) {
 void Ball::Divide() {
     isDivide = true;
     if (meshRenderer)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (mm->BallDivideMaterial) meshRenderer->SetSharedMaterial(mm->BallDivideMaterial);
     engine::Node* self = GetNode();
     std::weak_ptr<void> life = Life();

@@ -14,7 +14,7 @@ namespace engine {
 class MeshRenderer;
 class RigidBody;
 } // namespace engine
-class Level;
+class LevelBase;
 class CameraMove;
 class Bucket;
 
@@ -37,7 +37,7 @@ public:
     bool inMaze = false;
     bool filledBefore = false;
     bool inBucket = false;
-    Level* level = nullptr;
+    LevelBase* level = nullptr;
     BallSize size = BallSize::Medium;
     bool isDivide = false;
     bool isBossLevel = false;

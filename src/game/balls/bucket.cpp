@@ -5,10 +5,9 @@
 #include "engine/core/world.h"
 #include "engine/tween/tweens.h"
 #include "game/balls/bucket_collect_fx.h"
-#include "game/flow/haptic_manager.h"
-#include "game/level/level.h"
-#include "game/level/level_builder.h"
-#include "game/level/level_manager.h"
+#include "game/balls/level_base.h"
+#include "game/balls/level_piece.h"
+#include "game/base/haptic_manager.h"
 
 namespace {
 constexpr const char* kCollectFxKey = "BucketCollectFX";
@@ -23,9 +22,9 @@ engine::GeneralPool* Bucket::EffectPool() {
 void Bucket::Start() {
     // The level this bucket was built into; in play that is always the generator's current one,
     // but a level built on its own (checks, tools) must not report to another.
-    level = GetNode()->GetComponentInParent<Level>();
+    level = GetNode()->GetComponentInParent<LevelBase>();
     if (!level)
-        if (LevelManager* lm = LevelManager::instance()) level = lm->CurrentLevel;
+        if (LevelManagerBase* lm = LevelManagerBase::instance(GetWorld())) level = lm->PlayedLevel();
 }
 
 void Bucket::OnDestroy() {
@@ -42,7 +41,7 @@ void Bucket::OnFill(bool filledBefore) {
     if (level) level->OnFillBucket(filledBefore);
     OverFillCheck();
     if (bucketCollectFxTimer > kCollectFxInterval) {
-        LevelManager* lm = LevelManager::instance();
+        LevelManagerBase* lm = LevelManagerBase::instance(GetWorld());
         engine::Node* parent = lm ? lm->DynamicObjects : nullptr;
         engine::GeneralPool* pool = EffectPool();
         engine::Node* fx = bucketCollectFX ? pool->Take(kCollectFxKey, bucketCollectFX,
@@ -61,7 +60,7 @@ void Bucket::OnOut() {
 }
 
 void Bucket::OverFillCheck() {
-    LevelManager* lm = LevelManager::instance();
+    LevelManagerBase* lm = LevelManagerBase::instance(GetWorld());
     int limit = lm && lm->isBossLevel ? kOverfillLimitBoss : kOverfillLimit;
     if (DestroyTrigger) DestroyTrigger->SetActive(CurrentFillCount > limit);
 }
@@ -77,14 +76,14 @@ void Bucket::Shake() {
     if (HapticManager* h = HapticManager::instance()) h->LightImpact();
 }
 
-Bucket* AttachBucket(engine::World&, LevelLayout& layout) {
-    if (!layout.bucket) {
+Bucket* AttachBucket(engine::World&, engine::Node* bucket, engine::Node* fillTrigger, engine::Node* destroyTrigger) {
+    if (!bucket) {
         engine::Log::Warning("#### Bucket.AttachBucket: the level has no bucket");
         return nullptr;
     }
-    auto* b = layout.bucket->AddComponent<Bucket>();
-    b->DestroyTrigger = layout.bucketDestroyTrigger;
-    b->FillTrigger = layout.fillTrigger;
+    auto* b = bucket->AddComponent<Bucket>();
+    b->DestroyTrigger = destroyTrigger;
+    b->FillTrigger = fillTrigger;
     b->bucketCollectFX = MakeBucketCollectFXTemplate();
     return b;
 }

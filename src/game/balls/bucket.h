@@ -7,8 +7,7 @@
 #include "engine/pool/pool.h"
 #include "engine/tween/tween.h"
 
-class Level;
-class LevelLayout;
+class LevelBase;
 namespace engine {
 class World;
 }
@@ -21,7 +20,7 @@ public:
     engine::ObjectPool::Template bucketCollectFX;
     engine::Tween shakeTweener;
     float bucketCollectFxTimer = 0;
-    Level* level = nullptr;
+    LevelBase* level = nullptr;
 
     static constexpr int kOverfillLimit = 65;
     static constexpr int kOverfillLimitBoss = 35;
@@ -49,4 +48,5 @@ private:
 };
 
 // Puts the Bucket (and its collect effect template) on a level's built bucket nodes.
-Bucket* AttachBucket(engine::World& world, LevelLayout& layout);
+Bucket* AttachBucket(engine::World& world, engine::Node* bucket, engine::Node* fillTrigger,
+                     engine::Node* destroyTrigger);

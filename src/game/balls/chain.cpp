@@ -13,7 +13,7 @@
 #include "game/balls/chain_segment.h"
 #include "game/balls/chain_trigger.h"
 #include "game/balls/counter_bg.h"
-#include "game/level/level_builder.h"
+#include "game/balls/level_piece.h"
 
 void Chain::Start() { ChainUpdate(); }
 

@@ -6,16 +6,14 @@
 #include "engine/tween/tweens.h"
 #include "game/balls/ball.h"
 #include "game/balls/divide_effect.h"
-#include "game/flow/game_manager.h"
-#include "game/flow/haptic_manager.h"
-#include "game/level/level.h"
-#include "game/level/level_builder.h"
-#include "game/level/level_manager.h"
-#include "game/level/material_manager.h"
+#include "game/balls/level_base.h"
+#include "game/balls/level_piece.h"
+#include "game/base/game_manager_base.h"
+#include "game/base/haptic_manager.h"
 
 void DivideGate::Start() {
     if (VisualMeshRenderer)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(-1)) VisualMeshRenderer->SetSharedMaterial(m);
 }
 
@@ -25,8 +23,8 @@ void DivideGate::Divide(Ball* ball) {
     // A ball already in the filled total stays counted there, so it stays in the total too.
     const bool counted = ball && ball->CountedAsFilled();
     if (ball) ball->Divide();
-    LevelManager* lm = LevelManager::instance();
-    if (Level* level = lm ? lm->CurrentLevel : nullptr) {
+    LevelManagerBase* lm = LevelManagerBase::instance(GetWorld());
+    if (LevelBase* level = lm ? lm->PlayedLevel() : nullptr) {
         if (!counted) level->TotalCount -= 1;
         level->StageCheck();
     }
@@ -45,7 +43,7 @@ void DivideGate::Divide(Ball* ball) {
 void DivideGate::Update(float dt) {
     int n = floating_text::DueThisFrame(divideEffectCurrentCount, divideEffectTargetCount, dt);
     if (n <= 0) return;
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     engine::ObjectPool* pool = gm ? gm->DivideEffectPool : nullptr;
     engine::Node* self = GetNode();
     for (int i = 0; i < n && pool; ++i) pool->Take(self->Position(), self->Rotation(), self);

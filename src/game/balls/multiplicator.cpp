@@ -8,16 +8,15 @@
 #include "engine/core/random.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/tweens.h"
-#include "game/flow/audio_manager.h"
-#include "game/flow/game_manager.h"
-#include "game/flow/haptic_manager.h"
-#include "game/level/level.h"
-#include "game/level/level_builder.h"
-#include "game/level/material_manager.h"
+#include "game/balls/level_base.h"
+#include "game/balls/level_piece.h"
+#include "game/base/audio_manager.h"
+#include "game/base/game_manager_base.h"
+#include "game/base/haptic_manager.h"
 
 void Multiplicator::Start() {
     if (visualMeshRenderer)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(Value)) visualMeshRenderer->SetSharedMaterial(m);
     startPosX = GetNode()->Position().x;
     if (isMoveX) Move();
@@ -44,7 +43,7 @@ bool Multiplicator::SlotFree(size_t slot) const {
 
 void Multiplicator::Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
                          const std::vector<Ball::IgnoreEntry>& ignore) {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (!gm || !gm->BallsPool) return;
     engine::Vec3 spot = GetNode()->Position() + offset;
     engine::Node* copy = gm->BallsPool->Take(spot, rotation, parent);
@@ -62,7 +61,7 @@ void Multiplicator::Take(size_t slot, const engine::Vec3& offset, const engine::
 }
 
 void Multiplicator::PlaceCopy(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation,
-                              engine::Node* parent, const std::vector<Ball::IgnoreEntry>& ignore, Level* level) {
+                              engine::Node* parent, const std::vector<Ball::IgnoreEntry>& ignore, LevelBase* level) {
     // A copy waits behind earlier ones for its slot, so the order of takes stays first come first served.
     bool queued = false;
     for (const Pending& p : pending_) queued = queued || p.slot == slot;

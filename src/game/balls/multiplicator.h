@@ -16,7 +16,7 @@ class World;
 class Random;
 } // namespace engine
 class LevelPiece;
-class Level;
+class LevelBase;
 
 class Multiplicator : public engine::Component {
 public:
@@ -58,7 +58,7 @@ public:
     // overlapping balls make Box2D's pair search and time-of-impact pass quadratic (the ball cap
     // scene spent 20-40 ms a frame there). Queued copies count for the level's end.
     void PlaceCopy(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
-                   const std::vector<Ball::IgnoreEntry>& ignore, Level* level);
+                   const std::vector<Ball::IgnoreEntry>& ignore, LevelBase* level);
     size_t PendingCopies() const { return pending_.size(); }
 
     void Start() override;
@@ -82,7 +82,7 @@ private:
         engine::Quat rotation;
         engine::Node* parent;
         std::vector<Ball::IgnoreEntry> ignore;
-        Level* level;
+        LevelBase* level;
     };
     bool SlotFree(size_t slot) const;
     void Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,

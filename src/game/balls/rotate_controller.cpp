@@ -8,7 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/input/finger.h"
 #include "engine/render/render_components.h"
-#include "game/flow/game_manager.h"
+#include "game/base/game_manager_base.h"
 
 using engine::Quat;
 using engine::Vec3;
@@ -21,7 +21,7 @@ void RotateController::Awake() {
 }
 
 void RotateController::Start() {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (!Targets.empty() && gm && gm->ReferencePoint) Target = gm->ReferencePoint;
     if (gm) {
         Multiplier = gm->ControllerMultiplier;

@@ -3,10 +3,10 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
-#include "game/flow/game_manager.h"
+#include "game/base/game_manager_base.h"
 
 engine::ObjectPool* SubEffect::HomePool() const {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     return gm ? gm->SubEffectPool : nullptr;
 }
 

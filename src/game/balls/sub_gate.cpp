@@ -6,10 +6,10 @@
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
 #include "engine/render/render_components.h"
+#include "game/balls/level_base.h"
+#include "game/balls/level_piece.h"
 #include "game/balls/sub_effect.h"
-#include "game/flow/game_manager.h"
-#include "game/level/level_builder.h"
-#include "game/level/material_manager.h"
+#include "game/base/game_manager_base.h"
 
 void SubGate::ShowValue() {
     if (ValueText) ValueText->SetText("-" + std::to_string(Value));
@@ -19,7 +19,7 @@ void SubGate::Start() {
     ShowValue();
     transformCache = GetNode();
     if (visual)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (PieceMaterials* mm = PieceMaterials::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(-1)) visual->SetSharedMaterial(m);
 }
 
@@ -40,7 +40,7 @@ void SubGate::Sub() {
 void SubGate::Update(float dt) {
     int n = floating_text::DueThisFrame(subEffectCurrentCount, subEffectTargetCount, dt);
     if (n <= 0) return;
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     engine::ObjectPool* pool = gm ? gm->SubEffectPool : nullptr;
     engine::Node* self = GetNode();
     for (int i = 0; i < n && pool; ++i) pool->Take(self->Position(), self->Rotation(), self);

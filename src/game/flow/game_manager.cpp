@@ -9,25 +9,25 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween_manager.h"
+#include "game/balls/camera_move.h"
 #include "game/balls/rotate_controller.h"
-#include "game/flow/ab_test_variables.h"
-#include "game/flow/audio_manager.h"
-#include "game/flow/game_storage.h"
-#include "game/flow/haptic_manager.h"
+#include "game/base/ab_test_variables.h"
+#include "game/base/audio_manager.h"
+#include "game/base/game_storage.h"
+#include "game/base/haptic_manager.h"
+#include "game/flow/game_screens.h"
 #include "game/host/ad_control.h"
 #include "game/host/umeng_dis_mgr.h"
-#include "game/level/camera_move.h"
 #include "game/level/level.h"
 #include "game/level/level_manager.h"
 #include "game/level/skin_manager.h"
-#include "game/screens/screens.h"
 
 namespace {
-void SetActive(engine::Component* c, bool on) {
-    if (c) c->GetNode()->SetActive(on);
-}
 void SetActive(engine::Node* n, bool on) {
     if (n) n->SetActive(on);
+}
+void ShowScreen(engine::World& world, GameScreens::Id screen, bool on) {
+    if (GameScreens* s = GameScreens::Of(world)) s->SetActive(screen, on);
 }
 int BoolKey(bool b) { return b ? 1 : 0; }
 
@@ -72,15 +72,10 @@ int SaturatingAdd(int a, int b) {
     return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
 }
 
-float GameManager::FieldOfViewFor(float width, float height) {
-    float aspect = width / height;
-    if (aspect < 0.5625f) return 2.0f * std::atan(0.26229808f / aspect) * 57.29578f;
-    return 50.0f;
-}
-
 void GameManager::Awake() {
     SingletonBehaviour<GameManager>::Awake();
     if (instance() != this) return;
+    Provided<GameManagerBase>::Provide(*this, *this);
     engine::Log::Info("GameManager: 显示banner");
     AdControl::Instance().ShowBanner();
     bannerTimer = GetWorld().GetTimers().Every(30.0, [] {
@@ -155,7 +150,7 @@ void GameManager::LoadData() {
     } else {
         CurrentBallSkin = &skins->Balls.front();
         if (BallsPool) BallsPool->SetTemplate(CurrentBallSkin->ItemTemplate);
-        if (shopScreen) shopScreen->InitData();
+        if (GameScreens* s = GameScreens::Of(GetWorld())) s->InitShop();
     }
 }
 
@@ -184,7 +179,7 @@ void GameManager::Reset() {
     // The screens shown again below go off first: the reset stops every tween, and a screen that
     // stayed on (the main screen under the shop, the tutorial hand) would keep its animations
     // frozen wherever they were instead of running its switch-on steps again.
-    SetActive(mainScreen, false);
+    ShowScreen(GetWorld(), GameScreens::Id::Main, false);
     SetActive(Tutorial, false);
     engine::TweenManager::Of(GetWorld()).KillAll();
     GameStarted = false;
@@ -193,10 +188,10 @@ void GameManager::Reset() {
     levelGemsBanked = 0;
     if (auto* lm = LevelManager::instance()) lm->CreateLevel(CurrentLevel);
     if (cameraMove) cameraMove->Reset();
-    SetActive(gameScreen, false);
-    SetActive(completeLevelScreen, false);
-    SetActive(failLevelScreen, false);
-    SetActive(mainScreen, true);
+    ShowScreen(GetWorld(), GameScreens::Id::Game, false);
+    ShowScreen(GetWorld(), GameScreens::Id::CompleteLevel, false);
+    ShowScreen(GetWorld(), GameScreens::Id::FailLevel, false);
+    ShowScreen(GetWorld(), GameScreens::Id::Main, true);
     SetActive(Tutorial, true);
     if (auto* am = AudioManager::instance()) am->Reset();
     if (auto* hm = HapticManager::instance()) hm->waitTimer = 0;
@@ -211,16 +206,15 @@ void GameManager::StartPlay() {
         UmengDisMgr::Instance().CountOnPeoples("all01", level);
         UmengDisMgr::Instance().CountOnNumber("all02", level);
         GameStarted = true;
-        if (mainScreen) {
-            mainScreen->Close([this] {
-                SetActive(mainScreen, false);
-                SetActive(gameScreen, true);
-                if (gameScreen) {
-                    gameScreen->SetLevel(CurrentLevel);
-                    Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
-                    gameScreen->SetBalls(lv ? lv->TotalCount : 0);
-                    gameScreen->SetProgress(0);
-                }
+        if (GameScreens* screens = GameScreens::Of(GetWorld())) {
+            screens->CloseMain([this] {
+                GameScreens* s = GameScreens::Of(GetWorld());
+                if (!s) return;
+                s->SetActive(GameScreens::Id::Main, false);
+                s->SetActive(GameScreens::Id::Game, true);
+                LevelManager* lm = LevelManager::instance(GetWorld());
+                Level* lv = lm ? lm->CurrentLevel : nullptr;
+                s->ShowLevel(CurrentLevel, lv ? lv->TotalCount : 0);
             });
         }
         SetActive(Tutorial, false);
@@ -250,12 +244,12 @@ void GameManager::CompleteLevel() {
     // reload on the result screen must not keep the win and lose its gems. The screen still
     // counts them up when the player goes on; a taken video offer adds the rest then.
     const int gemsBefore = GemCounter;
-    GemCounter = SaturatingAdd(GemCounter, CompleteLevelScreen::kBaseGems);
+    GemCounter = SaturatingAdd(GemCounter, kLevelBaseGems);
     levelGemsBanked = GemCounter - gemsBefore;
     SaveData(CurrentLevel + 1);
     engine::Log::Info("GemCounter", GemCounter);
-    SetActive(gameScreen, false);
-    SetActive(completeLevelScreen, true);
+    ShowScreen(GetWorld(), GameScreens::Id::Game, false);
+    ShowScreen(GetWorld(), GameScreens::Id::CompleteLevel, true);
     GetWorld().GetTimers().After(1.0, [] {
         AdControl::Instance().Parameter(
             "game_slsp", [] { engine::Log::Info("视频播放成功回调"); },
@@ -274,12 +268,12 @@ void GameManager::FailLevel() {
     if (levelFailed) return;
     levelFailed = true;
     DisableController();
-    SetActive(gameScreen, false);
+    ShowScreen(GetWorld(), GameScreens::Id::Game, false);
     SaveData(CurrentLevel);
     SendMissionFailed();
     // A tween, not a timer: a reset within this second cancels it.
     engine::TweenManager::Of(GetWorld()).NewSequence().AppendInterval(1.0f).OnComplete([this] {
-        SetActive(failLevelScreen, true);
+        ShowScreen(GetWorld(), GameScreens::Id::FailLevel, true);
         GetWorld().GetTimers().After(1.0, [] { AdControl::Instance().ShowIntAd("game_sb", [] {}, nullptr); });
     });
     std::string level = std::to_string(CurrentLevel);
@@ -309,11 +303,11 @@ void GameManager::RestartGame() {
 void GameManager::GemCollect(int value) {
     GemCounter = SaturatingAdd(GemCounter, value);
     engine::Log::Info("GemCounter", GemCounter);
-    if (completeLevelScreen) completeLevelScreen->SetGems(GemCounter);
+    if (GameScreens* s = GameScreens::Of(GetWorld())) s->SetGems(GemCounter);
 }
 
 void GameManager::SetProgress(float value) {
-    if (gameScreen) gameScreen->SetProgress(value);
+    if (GameScreens* s = GameScreens::Of(GetWorld())) s->SetProgress(value);
 }
 
 void GameManager::SetSoundsEnable(bool value) {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "engine/pool/pool.h"
-#include "game/flow/singleton.h"
+#include "game/base/game_manager_base.h"
+#include "game/base/singleton.h"
 #include "game/publisher/publisher_kit.h"
 
 class MainScreen;
@@ -17,8 +18,6 @@ class SettingsScreen;
 class ShopScreen;
 class NoGoldScreen;
 class UserInfoScreen;
-class CameraMove;
-struct SkinBallItem;
 namespace engine {
 class Camera;
 }
@@ -35,8 +34,11 @@ struct StoredRange {
 inline constexpr StoredRange kStoredLevel{1, 1000000};
 inline constexpr StoredRange kStoredCount{0, 2147483647};
 
-class GameManager : public SingletonBehaviour<GameManager> {
+// The fields the level, the pieces and the host read (MainCam, the controller values, the three
+// pools, CurrentBallSkin, ReferencePoint, cameraMove, CurrentLevel) are in GameManagerBase.
+class GameManager : public SingletonBehaviour<GameManager>, public GameManagerBase {
 public:
+    using SingletonBehaviour<GameManager>::instance;
     MainScreen* mainScreen = nullptr;
     FailLevelScreen* failLevelScreen = nullptr;
     CompleteLevelScreen* completeLevelScreen = nullptr;
@@ -45,19 +47,9 @@ public:
     ShopScreen* shopScreen = nullptr;
     NoGoldScreen* noGoldScreen = nullptr;
     UserInfoScreen* userInfoScreen = nullptr;
-    engine::Node* MainCam = nullptr;  // the main camera's node
-    float ControllerMultiplier = 1.0f;
-    float ControllerDamping = 1.0f;
-    engine::ObjectPool* BallsPool = nullptr;
-    engine::ObjectPool* SubEffectPool = nullptr;
-    engine::ObjectPool* DivideEffectPool = nullptr;
-    SkinBallItem* CurrentBallSkin = nullptr;
     engine::Node* Tutorial = nullptr;
-    engine::Node* ReferencePoint = nullptr;
-    CameraMove* cameraMove = nullptr;
     engine::Node* DestoryTrigger = nullptr;
     engine::Node* Fogs = nullptr;
-    int CurrentLevel = 1;
     int GemCounter = 0;
     bool GameStarted = false;
     bool LevelCompleted = false;
@@ -66,8 +58,8 @@ public:
     int LastLeaderBoardScore = 0;
 
     void StartPlay();
-    void CompleteLevel();
-    void FailLevel();
+    void CompleteLevel() override;
+    void FailLevel() override;
     void NextLevel();
     void RestartGame();
     void Reset();
@@ -84,8 +76,6 @@ public:
     void SendRVClicked(const std::string& _location);
     void SendRVWatched(const std::string& _location);
 
-    // Vertical field of view for a screen: wider only on screens narrower than 9:16.
-    static float FieldOfViewFor(float width, float height);
     // The game manager applies its field of view through this hook (the renderer's camera).
     std::function<void(float)> applyFieldOfView;
     std::function<float()> screenWidth;

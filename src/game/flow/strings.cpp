@@ -10,8 +10,8 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
+#include "game/base/game_storage.h"
 #include "game/context/game_context.h"
-#include "game/flow/game_storage.h"
 
 namespace lang {
 namespace {

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "game/flow/game_manager.h"
+#include "game/base/game_manager_base.h"
+#include "game/context/game_context.h"
 #include "game/host/host_text.h"
 #include "game/host/um_check.h"
 
@@ -29,7 +30,7 @@ std::optional<int32_t> ParseInt(std::string_view s) {
 }
 
 std::optional<int> GameManagerLevel() {
-    if (GameManager* gm = GameManager::instance()) return gm->CurrentLevel;
+    if (GameManagerBase* gm = GameManagerBase::instance(GameContext())) return gm->CurrentLevel;
     return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 #include "game/host/android_control.h"
 
 // Kept for the host protocol's completeness; nothing in the game reads or writes it.

@@ -10,7 +10,7 @@
 
 #include "engine/host/host.h"
 #include "engine/host/platform.h"
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 class AndroidControl : public Util::Singleton<AndroidControl> {
 public:

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 class AndroidHelper : public SingletonBehaviour<AndroidHelper> {
 public:

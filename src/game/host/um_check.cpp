@@ -6,9 +6,9 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/storage/json.h"
-#include "game/context/game_context.h"
 #include "engine/storage/storage.h"
-#include "game/flow/game_storage.h"
+#include "game/base/game_storage.h"
+#include "game/context/game_context.h"
 
 using engine::Json;
 using engine::Log;

@@ -6,8 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/storage/json.h"
 #include "engine/storage/storage.h"
+#include "game/base/game_storage.h"
 #include "game/context/game_context.h"
-#include "game/flow/game_storage.h"
 #include "game/host/ad_control.h"
 
 using engine::Json;

@@ -9,12 +9,12 @@
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/tween_manager.h"
+#include "game/balls/camera_move.h"
 #include "game/balls/counter_bg.h"
-#include "game/flow/game_manager.h"
-#include "game/level/camera_move.h"
+#include "game/base/game_manager_base.h"
 #include "game/level/level_manager.h"
-#include "game/level/material_manager.h"
 #include "game/level/level_view.h"
+#include "game/level/material_manager.h"
 
 namespace {
 LevelView* (*g_viewLookup)() = nullptr;
@@ -41,7 +41,7 @@ std::string Level::CounterText(int filled, int completeAmount) {
 float Level::CounterPlateScale(const std::string& text) { return 0.2f + 0.25f * static_cast<float>(text.size()); }
 
 void Level::Start() {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (gm && gm->MainCam) gm->MainCam->SetPositionAndRotation(CamPosition, CamRotation);
     UpdateCounter();
     if (MaterialManager* mm = MaterialManager::instance(); mm && Stand) mm->ApplyStandMaterials(Stand->GetNode());
@@ -101,8 +101,8 @@ void Level::ScheduleEnd() {
         .NewSequence()
         .AppendInterval(completed ? kCompleteDelay : kFailDelay)
         .SetTarget(this)
-        .OnComplete([completed] {
-            GameManager* gm = GameManager::instance();
+        .OnComplete([completed, &world = GetWorld()] {
+            GameManagerBase* gm = GameManagerBase::instance(world);
             if (!gm) return;
             if (completed)
                 gm->CompleteLevel();
@@ -144,7 +144,7 @@ void Level::Update(float dt) {
         bossLevelCompleteTimer += dt;
         if (bossLevelCompleteTimer > kBossCompleteDelay) {
             bossLevelCompleted = true;
-            if (GameManager* gm = GameManager::instance()) gm->CompleteLevel();
+            if (GameManagerBase* gm = GameManagerBase::instance(GetWorld())) gm->CompleteLevel();
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "game/balls/level_base.h"
 
 namespace engine {
 class WorldText;
@@ -20,12 +21,11 @@ struct StarProgress {
     float progress = 0;
 };
 
-class Level : public engine::Component {
+// The fields the balls and the pieces use are in LevelBase: the containers (BallsIn, BallsOut,
+// Bucket, first in the level record) and the counters TotalCount, ballCapReported, pendingCopies.
+class Level : public engine::Component, public LevelBase {
 public:
     // Design values, in the order the level record declares them.
-    engine::Node* BallsIn = nullptr;     // balls live under it while in the level
-    engine::Node* BallsOut = nullptr;    // balls move here when they leave a maze space
-    engine::Node* Bucket = nullptr;      // the bucket's root node (its height drives the camera floor)
     engine::Node* BallTemplate = nullptr;  // not read by the game
     engine::WorldText* Counter = nullptr;  // "filled/target" label
     CounterBG* counterBG = nullptr;        // plate behind the label, stretched to the text
@@ -38,11 +38,8 @@ public:
     engine::MeshRenderer* Stand = nullptr;
 
     // Run-time state.
-    int TotalCount = 0;       // balls that count: spawned minus lost or divided away
     int TotalFillCount = 0;   // balls that reached the bucket, each once
     bool Completed = false;   // TotalFillCount reached CompleteAmount
-    bool ballCapReported = false;  // the cap on balls in play was met (said once per level)
-    int pendingCopies = 0;    // multiplicator copies waiting for a free slot (not yet counted)
     int FilledStarCount = 0;  // raised by the game screen
     float completeTimer = 0;  // seconds since the last fill, once Completed
     bool completeBtnsShowed = false;
@@ -58,12 +55,10 @@ public:
     static constexpr float kCompleteButtonsDelay = 2.0f;
     static constexpr float kBossCompleteDelay = 1.0f;
 
-    // A ball entered the bucket's fill zone; filledBefore: it was counted already.
-    void OnFillBucket(bool filledBefore);
-    // After a ball was lost or divided away: schedules the end once no ball is left in play.
-    void StageCheck();
-    void AddTotal();
-    void SubtractTotal();
+    void OnFillBucket(bool filledBefore) override;
+    void StageCheck() override;
+    void AddTotal() override;
+    void SubtractTotal() override;
 
     // The star and its progress for F balls in the bucket against targets C and P (P > C).
     static StarProgress ComputeStarProgress(int completeAmount, int perfectAmount, int filled);

@@ -233,7 +233,7 @@ void BuildBucket(World& w, Node* root, const LevelTemplate& t, const LevelMateri
         Trigger(w, "DestroyTrigger", level_tags::kBucketDestroy, bucket, innerCentre, inner);
     layout.bucketDestroyTrigger->SetActive(false);
     layout.bucket = bucket;
-    AttachBucket(w, layout);
+    AttachBucket(w, layout.bucket, layout.fillTrigger, layout.bucketDestroyTrigger);
 
     if (b.standHeight > 0) {
         Node* stand = Place(w, "Stand", root, {b.position.x, b.position.y - b.standHeight * 0.5f});

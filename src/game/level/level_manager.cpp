@@ -12,8 +12,8 @@
 #include "engine/render/render_components.h"
 #include "engine/tween/tween_manager.h"
 #include "game/balls/counter_bg.h"
-#include "game/flow/ab_test_variables.h"
-#include "game/flow/game_manager.h"
+#include "game/base/ab_test_variables.h"
+#include "game/base/game_manager_base.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
@@ -151,6 +151,13 @@ LevelManager::Choice LevelManager::ChooseTemplate(int level) {
     return c;
 }
 
+void LevelManager::Awake() {
+    SingletonBehaviour<LevelManager>::Awake();
+    if (instance(GetWorld()) == this) Provided<LevelManagerBase>::Provide(*this, *this);
+}
+
+LevelBase* LevelManager::PlayedLevel() const { return CurrentLevel; }
+
 void LevelManager::CreateLevel(int level) {
     Choice c = ChooseTemplate(level);
     if (level < 1) return;
@@ -167,7 +174,7 @@ void LevelManager::CreateLevel(int level) {
 }
 
 void LevelManager::ClearLevel() {
-    if (GameManager* gm = GameManager::instance()) {
+    if (GameManagerBase* gm = GameManagerBase::instance(GetWorld())) {
         for (engine::ObjectPool* p : {gm->BallsPool, gm->SubEffectPool, gm->DivideEffectPool})
             if (p) p->ReturnAll();
     }
@@ -181,7 +188,7 @@ void LevelManager::ClearLevel() {
 }
 
 void LevelManager::CreateStartBalls() {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (!CurrentLevel || !gm || !gm->BallsPool) {
         engine::Log::Warning("#### LevelManager.CreateStartBalls: no level or no ball pool");
         return;
@@ -198,7 +205,7 @@ void LevelManager::CreateOneBallBuff() {
         .AppendInterval(kBallBuffDelay)
         .SetTarget(this)
         .OnComplete([this] {
-            GameManager* gm = GameManager::instance();
+            GameManagerBase* gm = GameManagerBase::instance(GetWorld());
             if (!CurrentLevel || !gm || !gm->BallsPool) return;
             if (startPositions.size() < static_cast<size_t>(kBallBuffCount)) {
                 engine::Log::Error("#### LevelManager.CreateOneBallBuff: fewer than three start positions");

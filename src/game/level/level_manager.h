@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "game/flow/singleton.h"
+#include "game/balls/level_base.h"
+#include "game/base/singleton.h"
 
 namespace engine {
 class ObjectPool;
@@ -17,8 +18,10 @@ class Level;
 struct LevelTemplate;
 class LevelLibrary;
 
-class LevelManager : public SingletonBehaviour<LevelManager> {
+// DynamicObjects and isBossLevel, which the balls and the pieces read, are in LevelManagerBase.
+class LevelManager : public SingletonBehaviour<LevelManager>, public LevelManagerBase {
 public:
+    using SingletonBehaviour<LevelManager>::instance;
     using TemplateList = std::vector<const LevelTemplate*>;
 
     // Design values. The six lists are filled from LevelLibrary::Get() on the first build when
@@ -29,7 +32,6 @@ public:
     TemplateList LevelMixedTemplates;
     TemplateList LevelTemplatesWithoutObstacles;
     TemplateList BossLevelTemplates;
-    engine::Node* DynamicObjects = nullptr;
     // World points of the first balls, the same for every level (every maze leaves room for
     // them, and for the ball-buff drop 0.25 above the first three).
     std::vector<engine::Vec3> startPositions = DefaultStartPositions();
@@ -37,7 +39,6 @@ public:
 
     // Run-time state.
     Level* CurrentLevel = nullptr;
-    bool isBossLevel = false;
 
     // Pools emptied by ClearLevel besides the game manager's own three.
     std::vector<engine::ObjectPool*> OtherPools;
@@ -47,6 +48,9 @@ public:
     static constexpr float kBallBuffDelay = 0.5f;
     static constexpr float kBallBuffLift = 0.25f;
     static constexpr int kBallBuffCount = 3;
+
+    LevelBase* PlayedLevel() const override;
+    void Awake() override;
 
     void CreateLevel(int level);
     void ClearLevel();

@@ -7,8 +7,8 @@
 
 #include "engine/core/camera_math.h"
 #include "game/balls/multiplicator.h"
-#include "game/flow/ab_test_variables.h"
-#include "game/flow/game_manager.h"
+#include "game/base/ab_test_variables.h"
+#include "game/base/game_manager_base.h"
 #include "game/level/level_loader.h"
 #include "game/level/level_manager.h"
 
@@ -223,7 +223,7 @@ void Camera(const LevelTemplate& t, std::vector<RuleBreak>& out) {
     engine::CameraView cam;
     cam.position = t.CamPosition;
     cam.rotation = engine::FromEuler(t.CamRotation);
-    cam.fovY = GameManager::FieldOfViewFor(cam.width, cam.height);
+    cam.fovY = GameManagerBase::FieldOfViewFor(cam.width, cam.height);
     const Vec3 pivot = t.position + Vec3(t.maze.pivot, 0);
     const float r = t.maze.spaceRadius;
     for (Vec3 d : {Vec3(0, 0, 0), Vec3(r, 0, 0), Vec3(-r, 0, 0), Vec3(0, r, 0), Vec3(0, -r, 0)}) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "game/balls/level_base.h"
 
 // One wall of the maze, in maze-local coordinates (the pivot is the origin).
 struct WallShape {
@@ -85,10 +86,6 @@ struct CounterTemplate {
     float size = 0.5f;
 };
 
-// Balls alive at once in a level. No shipped level comes near it (the largest could reach 864 if
-// every ball crossed every bar); copies past it are not made, so a flood still ends. The loader
-// refuses a template whose worst case is more than kWorstCaseFactor times this.
-inline constexpr int kMaxBallsInPlay = 1200;
 inline constexpr int kWorstCaseFactor = 10;
 
 struct LevelTemplate {

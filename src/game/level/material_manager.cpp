@@ -14,8 +14,8 @@
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
-#include "game/flow/ab_test_variables.h"
-#include "game/flow/game_manager.h"
+#include "game/base/ab_test_variables.h"
+#include "game/base/game_manager_base.h"
 #include "game/level/level_builder.h"
 #include "game/level/skin_manager.h"
 
@@ -271,11 +271,16 @@ const GameTheme& MaterialManager::ThemeFor(int levelNumber, bool quorvex) const 
     return QuorvexThemes[static_cast<size_t>(band)];
 }
 
+void MaterialManager::Awake() {
+    SingletonBehaviour<MaterialManager>::Awake();
+    if (instance(GetWorld()) == this) Provided<PieceMaterials>::Provide(*this, *this);
+}
+
 void MaterialManager::UpdateTheme() {
     ABTestVariables* flags = ABTestVariables::instance();
     isQuorvexThemes = flags && flags->IsQuorvexThemes();
     whiteBalls = flags && flags->WhiteBalls();
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     const GameTheme& theme = ThemeFor(gm ? gm->CurrentLevel : 1, isQuorvexThemes);
     if (CurrentGameTheme == &theme) return;
 
@@ -327,7 +332,7 @@ MaterialPtr MaterialManager::GetMultiplicatorMaterial(int value) const {
 }
 
 MaterialPtr MaterialManager::GetBallMaterial() const {
-    GameManager* gm = GameManager::instance();
+    GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     const SkinBallItem* skin = gm ? gm->CurrentBallSkin : nullptr;
     bool defaultMaterials = !skin || skin->isDefaultBallMaterials || skin->materials.empty();
     auto pick = [this](const std::vector<MaterialPtr>& list) -> MaterialPtr {

@@ -7,7 +7,8 @@
 #include "engine/core/asset_dir.h"
 #include "engine/core/math.h"
 #include "engine/render/material.h"
-#include "game/flow/singleton.h"
+#include "game/balls/level_base.h"
+#include "game/base/singleton.h"
 
 namespace engine {
 class MeshRenderer;
@@ -45,13 +46,14 @@ struct MultiplicatorMaterial {
 
 struct LevelMaterials;
 
-class MaterialManager : public SingletonBehaviour<MaterialManager> {
+// BallDivideMaterial and the two material queries the balls and the pieces use are in PieceMaterials.
+class MaterialManager : public SingletonBehaviour<MaterialManager>, public PieceMaterials {
 public:
+    using SingletonBehaviour<MaterialManager>::instance;
     MaterialManager();
 
     std::vector<MultiplicatorMaterial> MultipricatorMaterials;
     std::vector<MultiplicatorMaterial> MultipricatorMaterialsQuorvex;
-    engine::MaterialPtr BallDivideMaterial;
     engine::MaterialPtr MazeCapSharedMaterial;
     engine::MaterialPtr MazePartFrontSharedMaterial;
     engine::MaterialPtr MazePartSideSharedMaterial;
@@ -75,8 +77,9 @@ public:
     void UpdateTheme();
     // The theme UpdateTheme would pick for `levelNumber` with the given set.
     const GameTheme& ThemeFor(int levelNumber, bool quorvex) const;
-    engine::MaterialPtr GetMultiplicatorMaterial(int value) const;
-    engine::MaterialPtr GetBallMaterial() const;
+    engine::MaterialPtr GetMultiplicatorMaterial(int value) const override;
+    engine::MaterialPtr GetBallMaterial() const override;
+    void Awake() override;
     static void SetMaterialColors(const engine::MaterialPtr& mazeMaterial, const MazeMaterialColors& colors);
     // Puts the current theme's stand materials on the mesh renderers under `stand` (one per
     // renderer, cycling), for the level record when the level starts.

@@ -16,7 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
 #include "game/balls/ball.h"
-#include "game/flow/game_storage.h"
+#include "game/base/game_storage.h"
 #include "game/level/material_manager.h"
 
 using json = nlohmann::json;

@@ -8,14 +8,7 @@
 #include "engine/core/math.h"
 #include "engine/pool/pool.h"
 #include "engine/render/material.h"
-
-struct SkinBallItem {
-    std::string Name;
-    engine::ObjectPool::Template ItemTemplate;
-    std::vector<engine::MaterialPtr> materials;  // the skin's own ball colours
-    engine::Vec3 Scale{1, 1, 1};
-    bool isDefaultBallMaterials = true;
-};
+#include "game/balls/ball_skin.h"
 
 // How a skin's ball looks: the data its template is built from.
 struct SkinLook {

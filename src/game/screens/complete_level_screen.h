@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/pool/pool.h"
 #include "engine/tween/tween.h"
+#include "game/flow/game_screens.h"
 
 namespace engine {
 class Image;
@@ -16,7 +17,7 @@ class Text;
 
 class CompleteLevelScreen : public engine::Component {
 public:
-    static constexpr int kBaseGems = 50;
+    static constexpr int kBaseGems = kLevelBaseGems;
     static constexpr int kVideoGems = 150;
     static constexpr int kFlyingGems = 25;
     static constexpr int kFlyingGemsWithVideo = 75;

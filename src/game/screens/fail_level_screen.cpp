@@ -5,8 +5,8 @@
 
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui.h"
-#include "game/flow/ab_test_variables.h"
-#include "game/flow/audio_manager.h"
+#include "game/base/ab_test_variables.h"
+#include "game/base/audio_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/publisher/publisher_kit.h"
 #include "game/screens/screen_builder.h"

@@ -10,7 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 namespace engine {
 class Image;

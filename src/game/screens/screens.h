@@ -6,6 +6,7 @@
 #include "game/screens/leader_board.h"
 #include "game/screens/main_screen.h"
 #include "game/screens/main_screen_layout.h"
+#include "game/screens/screen_switch.h"
 #include "game/screens/settings_screens.h"
 #include "game/screens/shop_layout.h"
 #include "game/screens/shop_screen.h"

@@ -1,4 +1,4 @@
-#include "game/flow/game_storage.h"
+#include "game/base/game_storage.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Vibration feedback, at most one pulse per 0.05 s, and the vibration switch.
 #pragma once
 #include "engine/haptics/haptics.h"
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 class HapticManager : public SingletonBehaviour<HapticManager> {
 public:

@@ -1,6 +1,6 @@
 // The seven experiment flags: constants of a build. Tests (and only tests) build a stage with other values.
 #pragma once
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 struct ABTestFlags {
     bool isQuorvexThemes = false;

@@ -1,4 +1,4 @@
-#include "game/flow/haptic_manager.h"
+#include "game/base/haptic_manager.h"
 
 #include "engine/core/log.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
-#include "game/flow/singleton.h"
+#include "game/base/singleton.h"
 
 class AudioManager : public SingletonBehaviour<AudioManager> {
 public:

@@ -1,12 +1,12 @@
 // Camera follow in boss levels and the camera's return to its start for every level.
-#include "game/level/camera_move.h"
+#include "game/balls/camera_move.h"
 
 #include <algorithm>
 
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
-#include "game/level/level_manager.h"
+#include "game/balls/level_base.h"
 
 void CameraMove::EnsureStarted() {
     if (started_) return;
@@ -35,7 +35,7 @@ void CameraMove::Reset() {
     EnsureStarted();
     maxPosY = defaultPos.y;
     transformCache->SetPosition(defaultPos);
-    LevelManager* lm = LevelManager::instance();
+    LevelManagerBase* lm = LevelManagerBase::instance(GetWorld());
     isBossLevel = lm && lm->isBossLevel;
     balls.clear();
     ballLives_.clear();

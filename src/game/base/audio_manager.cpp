@@ -1,4 +1,4 @@
-#include "game/flow/audio_manager.h"
+#include "game/base/audio_manager.h"
 
 void AudioManager::SoundOn() {
     isSoundsPlay = true;
