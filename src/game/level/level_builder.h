@@ -18,7 +18,8 @@ class Level;
 class RotateController;
 class CounterBG;
 
-// Tags of the level's volumes and bodies, as the balls test them.
+// Tags of the level's volumes and bodies, as the balls test them (what each means to a ball:
+// the table of pieces, level_pieces.cpp).
 namespace level_tags {
 inline constexpr const char* kMazeSpace = "MazeSpace";
 inline constexpr const char* kMultiplicator = "Multiplicator";
