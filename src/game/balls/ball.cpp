@@ -196,21 +196,31 @@ void Ball::OnTriggerEnter(engine::Collider& other) {
     engine::Node* v = other.GetNode();
     // A level being cleared still has its volumes until the frame ends: never follow one.
     if (isDivide || v->DestroyPending()) return;
+    // The tags in the order of the table of pieces (level_pieces.cpp says why).
     for (const PieceType& p : PieceRegistry::Of(GetWorld()).Types())
-        if (p.enter && v->Tag() == p.tag) return p.enter(*this, *v);
+        if (p.enter && v->Tag() == p.tag) {
+            p.enter(*this, *v);
+            return;  // a volume has one tag
+        }
 }
 
 void Ball::OnTriggerExit(engine::Collider& other) {
     engine::Node* v = other.GetNode();
     if (v->DestroyPending()) return;
     for (const PieceType& p : PieceRegistry::Of(GetWorld()).Types())
-        if (p.exit && v->Tag() == p.tag) return p.exit(*this, *v);
+        if (p.exit && v->Tag() == p.tag) {
+            p.exit(*this, *v);
+            return;  // a volume has one tag
+        }
 }
 
 void Ball::OnCollisionEnter(const engine::Collision& c) {
     if (!c.otherNode) return;
     for (const PieceType& p : PieceRegistry::Of(GetWorld()).Types())
-        if (p.hit && c.otherNode->Tag() == p.tag) return p.hit(*this, *c.otherNode);
+        if (p.hit && c.otherNode->Tag() == p.tag) {
+            p.hit(*this, *c.otherNode);
+            return;  // a body has one tag
+        }
 }
 
 void Ball::Divide() {
