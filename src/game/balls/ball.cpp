@@ -16,15 +16,12 @@
 #include "game/balls/camera_move.h"
 #include "game/balls/level_base.h"
 #include "game/balls/level_piece.h"
+#include "game/balls/piece_registry.h"
 #include "game/base/game_manager_base.h"
 
-#include "game/balls/divide_gate.h"
 #include "game/balls/multiplicator.h"
-#include "game/balls/sub_gate.h"
 
 namespace {
-bool Is(const engine::Collider& c, const char* tag) { return c.GetNode()->Tag() == tag; }
-
 // A rotation about the z axis alone; rebuilding it from its Euler angles as (0, 0, z) gives it back.
 bool TurnsAboutZOnly(const engine::Quat& q) { return q.x == 0.0f && q.y == 0.0f; }
 
@@ -197,69 +194,31 @@ void Ball::OnTriggerEnter(engine::Collider& other) {
     engine::Node* v = other.GetNode();
     // A level being cleared still has its volumes until the frame ends: never follow one.
     if (isDivide || v->DestroyPending()) return;
-    if (Is(other, level_tags::kMultiplicator)) Multiply(v);
-    if (Is(other, level_tags::kMazeSpace)) {
-        GetNode()->SetParent(v, true);
-        inMaze = true;
-        finalMaxSpeed = MaxSpeed;
-    }
-    if (Is(other, level_tags::kBucketFill)) {
-        if (Bucket* b = LevelBucket()) b->OnFill(filledBefore);
-        inBucket = true;
-    }
-    if (Is(other, level_tags::kBucketDestroy)) {
-        // The overfill volume lies over the fill volume, and Box2D may report it first: a ball
-        // arriving there is counted as arrived before it goes, so it stays in the filled total.
-        if (!inBucket) {
-            if (Bucket* b = LevelBucket()) b->OnFill(filledBefore);
-            inBucket = true;
+    // The tags in the order of the table of pieces (level_pieces.cpp says why).
+    for (const PieceType& p : PieceRegistry::Of(GetWorld()).Types())
+        if (p.enter && v->Tag() == p.tag) {
+            p.enter(*this, *v);
+            return;  // a volume has one tag
         }
-        ReturnToPool();
-        return;
-    }
-    if (Is(other, level_tags::kSubGate)) {
-        if (SubGate* g = PieceOf<SubGate>(v)) g->Sub();
-        Lose();
-        return;
-    }
-    if (Is(other, level_tags::kDivideGate)) {
-        if (DivideGate* g = PieceOf<DivideGate>(v)) {
-            if (!IsIgnored(g->GetNode())) {
-                AddIgnored(g->GetNode());
-                g->Divide(this);
-            }
-        }
-    }
-    if (Is(other, level_tags::kFinishSpace)) {
-        isFinishSpace = true;
-        inMaze = false;
-        float vy = rb ? rb->Velocity().y : 0.0f;
-        finalMaxSpeed = vy > kFinishSpaceThreshold ? kOutOfMazeCap : -std::fabs(vy);
-    }
 }
 
 void Ball::OnTriggerExit(engine::Collider& other) {
-    if (other.GetNode()->DestroyPending()) return;
-    if (Is(other, level_tags::kMazeSpace)) {
-        if (level && level->BallsOut) GetNode()->SetParent(level->BallsOut, true);
-        inMaze = false;
-        finalMaxSpeed = kOutOfMazeCap;
-    }
-    if (Is(other, level_tags::kOutOfPlay)) {
-        // Out of play counts as lost, so the level can still end once every ball is gone.
-        Lose();
-        return;
-    }
-    if (Is(other, level_tags::kBucketFill)) {
-        filledBefore = true;
-        inBucket = false;
-        if (Bucket* b = LevelBucket()) b->OnOut();
-    }
+    engine::Node* v = other.GetNode();
+    if (v->DestroyPending()) return;
+    for (const PieceType& p : PieceRegistry::Of(GetWorld()).Types())
+        if (p.exit && v->Tag() == p.tag) {
+            p.exit(*this, *v);
+            return;  // a volume has one tag
+        }
 }
 
 void Ball::OnCollisionEnter(const engine::Collision& c) {
-    if (c.otherNode && c.otherNode->Tag() == level_tags::kBucketShake)
-        if (Bucket* b = LevelBucket()) b->Shake();
+    if (!c.otherNode) return;
+    for (const PieceType& p : PieceRegistry::Of(GetWorld()).Types())
+        if (p.hit && c.otherNode->Tag() == p.tag) {
+            p.hit(*this, *c.otherNode);
+            return;  // a body has one tag
+        }
 }
 
 void Ball::Divide() {

@@ -1,7 +1,7 @@
 // The ball: one pooled physics body falling through the level. Owns its size and skin on every
-// take, the speed caps of each physics step, its reactions to the tagged volumes it meets
-// (multiplicators, maze space, bucket, gates, finish space, out-of-play) and the divide and
-// bonus-ball animations.
+// take, the speed caps of each physics step, and the divide and bonus-ball animations; it reacts
+// to the tagged volumes it meets (multiplicators, maze space, bucket, gates, finish space,
+// out-of-play) through the table of pieces (game/level/level_pieces.h).
 #pragma once
 #include <memory>
 #include <vector>
@@ -68,6 +68,15 @@ public:
     bool IsIgnored(const engine::Node* n);
     void AddIgnored(engine::Node* n);
 
+    // What the pieces' reactions do with the ball (game/level/level_pieces.cpp).
+    // Copies of this ball at the multiplicator of `volume`, unless that bar has copied it before.
+    void Multiply(engine::Node* volume);
+    // Back to the pool, leaving the bucket's fill count first when it is inside.
+    void ReturnToPool();
+    // A ball that leaves play: off the level's total unless it already counts as filled.
+    void Lose();
+    Bucket* LevelBucket() const;
+
     void Awake() override;
     void OnTakeFromPool() override;
     void OnReturnToPool() override;
@@ -78,11 +87,5 @@ public:
 
 private:
     void CacheParts();
-    // Back to the pool, leaving the bucket's fill count first when it is inside.
-    void ReturnToPool();
-    // A ball that leaves play: off the level's total unless it already counts as filled.
-    void Lose();
-    Bucket* LevelBucket() const;
-    void Multiply(engine::Node* volume);
     engine::Node* skin_ = nullptr;  // meshRenderer's node
 };

@@ -11,13 +11,10 @@
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
 #include "game/balls/bucket.h"
-#include "game/balls/chain.h"
 #include "game/balls/counter_bg.h"
-#include "game/balls/divide_gate.h"
-#include "game/balls/multiplicator.h"
 #include "game/balls/rotate_controller.h"
-#include "game/balls/sub_gate.h"
 #include "game/level/level.h"
+#include "game/level/level_pieces.h"
 #include "game/level/material_manager.h"
 
 namespace {
@@ -28,7 +25,7 @@ using engine::Vec3;
 using engine::World;
 
 // Labels sit just in front of the piece they name (the camera is on the negative z side).
-constexpr float kPieceDepth = 0.3f;
+constexpr float kPieceDepth = PieceBuild::kDepth;
 constexpr float kLabelZ = -kPieceDepth * 0.5f - 0.02f;
 // World units the stand's picture reaches below its collider.
 constexpr float kStandReachesDown = 20.0f;
@@ -145,55 +142,11 @@ LevelPiece* Piece(World& w, Node* root, const std::string& name, const char* tag
 }
 
 void BuildPieces(World& w, Node* root, const LevelTemplate& t, const LevelMaterials& m, LevelLayout& layout) {
-    for (size_t i = 0; i < t.multiplicators.size(); ++i) {
-        const auto& mt = t.multiplicators[i];
-        auto* p = Piece(w, root, "Multiplicator " + std::to_string(i), level_tags::kMultiplicator, mt.box,
-                        LevelPiece::Kind::Multiplicator, m.byValue(mt.Value));
-        p->Value = mt.Value;
-        p->isMoveX = mt.isMoveX;
-        p->MoveTime = mt.MoveTime;
-        p->moveRange = mt.moveRange;
-        p->label = mt.label;
-        p->text = Label(w, p->GetNode(), mt.label, std::min(0.45f, mt.box.size.y * 1.6f + 0.15f));
-        AttachMultiplicator(w, *p);
-        layout.multiplicators.push_back(p->GetNode());
-    }
-    for (size_t i = 0; i < t.divideGates.size(); ++i) {
-        const auto& g = t.divideGates[i];
-        auto* p = Piece(w, root, "DivideGate " + std::to_string(i), level_tags::kDivideGate, g.box,
-                        LevelPiece::Kind::DivideGate, m.byValue(-1));
-        p->label = g.label;
-        p->text = Label(w, p->GetNode(), g.label, 0.4f);
-        AttachDivideGate(w, *p);
-        layout.divideGates.push_back(p->GetNode());
-    }
-    for (size_t i = 0; i < t.subGates.size(); ++i) {
-        const auto& g = t.subGates[i];
-        auto* p = Piece(w, root, "SubGate " + std::to_string(i), level_tags::kSubGate, g.box,
-                        LevelPiece::Kind::SubGate, m.byValue(-1));
-        p->Value = g.Value;
-        p->label = "-" + std::to_string(g.Value);
-        p->text = Label(w, p->GetNode(), p->label, 0.4f);
-        AttachSubGate(w, *p);
-        layout.subGates.push_back(p->GetNode());
-    }
-    for (size_t i = 0; i < t.chains.size(); ++i) {
-        const auto& c = t.chains[i];
-        // The links are solid: they hold the stream until the chain opens.
-        Node* n = Place(w, "Chain " + std::to_string(i), root, c.box.position, c.box.angle);
-        n->SetTag(level_tags::kChain);
-        n->AddComponent<engine::BoxCollider>(c.box.size);
-        auto* p = n->AddComponent<LevelPiece>();
-        p->kind = LevelPiece::Kind::Chain;
-        p->UnlockNumber = c.UnlockNumber;
-        p->label = "0/" + std::to_string(c.UnlockNumber);
-        p->visual = BoxVisual(w, n, c.box.size, kPieceDepth * 0.6f, m.chain);
-        p->trigger = Trigger(w, "ChainTrigger", level_tags::kChainTrigger, n,
-                             {0, c.box.size.y * 0.5f + c.triggerHeight * 0.5f}, {c.box.size.x, c.triggerHeight});
-        p->text = Label(w, n, p->label, 0.35f, {0, -c.box.size.y * 0.5f - 0.3f});
-        AttachChain(w, *p);
-        layout.chains.push_back(n);
-    }
+    // The balls of this world meet the game's pieces through the world's table.
+    UseBuiltinPieces(w);
+    const PieceBuild b{w, root, m, layout};
+    for (const PieceType* p : BuiltinPieces().Lists())
+        for (size_t i = 0; i < p->count(t); ++i) p->build(b, t, i);
     if (t.finishSpace)
         layout.finishSpace = Trigger(w, "FinishSpace", level_tags::kFinishSpace, root, t.finishSpace->position,
                                      t.finishSpace->size, t.finishSpace->angle);
@@ -282,6 +235,28 @@ void FillLevel(Level& l, const LevelTemplate& t, const LevelLayout& b) {
     l.Stand = b.standRenderer;
 }
 } // namespace
+
+Node* PieceBuild::Place(const std::string& name, Node* parent, Vec2 at, float angle, float z) const {
+    return ::Place(world, name, parent, at, angle, z);
+}
+
+Node* PieceBuild::Trigger(const std::string& name, const char* tag, Node* parent, Vec2 at, Vec2 size,
+                          float angle) const {
+    return ::Trigger(world, name, tag, parent, at, size, angle);
+}
+
+engine::MeshRenderer* PieceBuild::BoxVisual(Node* parent, Vec2 size, float depth, MaterialPtr m, Vec2 offset) const {
+    return ::BoxVisual(world, parent, size, depth, std::move(m), offset);
+}
+
+engine::WorldText* PieceBuild::Label(Node* parent, const std::string& text, float size, Vec2 offset) const {
+    return ::Label(world, parent, text, size, offset);
+}
+
+LevelPiece* PieceBuild::Piece(const std::string& name, const char* tag, const PlacedBox& box, LevelPiece::Kind kind,
+                              MaterialPtr material) const {
+    return ::Piece(world, root, name, tag, box, kind, std::move(material));
+}
 
 const LevelMaterials& NeutralLevelMaterials() {
     static const LevelMaterials m = [] {

@@ -18,6 +18,7 @@
 #include "engine/physics/collider.h"
 #include "game/context/game_context.h"
 #include "game/level/level_manager.h"
+#include "game/level/level_pieces.h"
 
 namespace {
 using json = nlohmann::json;
@@ -49,6 +50,10 @@ public:
 
     // `j` must be an object holding only `allowed` keys and every `required` one.
     bool Fields(const json& j, const std::string& path, std::initializer_list<const char*> allowed,
+                std::initializer_list<const char*> required) {
+        return Fields(j, path, std::vector<const char*>(allowed), required);
+    }
+    bool Fields(const json& j, const std::string& path, const std::vector<const char*>& allowed,
                 std::initializer_list<const char*> required) {
         if (!j.is_object()) return Fail(path, "expected an object");
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -262,11 +267,32 @@ bool ReadMaze(Reader& r, const json& j, const std::string& path, MazeTemplate& m
     return true;
 }
 
+// One entry of a piece list (or the list itself, for its check), for the piece table's readers.
+class EntryFields final : public PieceFields {
+public:
+    EntryFields(Reader& r, const json& j, std::string path) : r_(r), j_(j), path_(std::move(path)) {}
+    bool Box(PlacedBox& box, std::initializer_list<const char*> keys, std::initializer_list<const char*> required) override {
+        return ReadBox(r_, j_, path_, box, keys, required);
+    }
+    bool Int(const char* key, int& out, int lo, int hi) override { return r_.Int(j_, key, path_, out, lo, hi); }
+    bool Float(const char* key, float& out, float lo, float hi) override { return r_.Float(j_, key, path_, out, lo, hi); }
+    bool Bool(const char* key, bool& out) override { return r_.Bool(j_, key, path_, out); }
+    bool String(const char* key, std::string& out) override { return r_.String(j_, key, path_, out); }
+    bool Fail(const std::string& reason) override { return r_.Fail(path_, reason); }
+
+private:
+    Reader& r_;
+    const json& j_;
+    std::string path_;
+};
+
 bool ReadTemplate(Reader& r, const json& j, LevelTemplate& t) {
-    if (!r.Fields(j,
-                  "", {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "CamRotation", "position",
-                       "rotation", "maze", "multiplicators", "divideGates", "subGates", "chains", "finishSpace",
-                       "bucket", "counter", "outOfPlay", "endWithin", "grade", "family", "comment"},
+    const std::vector<const PieceType*> pieceLists = BuiltinPieces().Lists();
+    std::vector<const char*> keys{"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "CamRotation",
+                                  "position", "rotation", "maze", "finishSpace", "bucket", "counter", "outOfPlay",
+                                  "endWithin", "grade", "family", "comment"};
+    for (const PieceType* p : pieceLists) keys.push_back(p->list);
+    if (!r.Fields(j, "", keys,
                   {"StartBallsAmount", "CompleteAmount", "PerfectAmount", "CamPosition", "maze", "bucket", "counter"}))
         return false;
     if (j.contains("comment") && !j["comment"].is_string()) return r.Fail("comment", "expected a string");
@@ -291,49 +317,14 @@ bool ReadTemplate(Reader& r, const json& j, LevelTemplate& t) {
         return false;
     if (!ReadMaze(r, j["maze"], "maze", t.maze)) return false;
 
-    bool ok = r.Array(j, "multiplicators", "", 64, [&](const json& e, const std::string& p) {
-        MultiplicatorTemplate m;
-        if (!ReadBox(r, e, p, m.box, {"Value", "label", "isMoveX", "MoveTime", "moveRange"}, {"Value"})) return false;
-        if (!r.Int(e, "Value", p, m.Value, 1, 20) || !r.String(e, "label", p, m.label) ||
-            !r.Bool(e, "isMoveX", p, m.isMoveX) || !r.Float(e, "MoveTime", p, m.MoveTime, 0.1f, 30) ||
-            !r.Float(e, "moveRange", p, m.moveRange, 0.1f, 10))
+    for (const PieceType* p : pieceLists) {
+        if (!r.Array(j, p->list, "", p->maxCount, [&](const json& e, const std::string& path) {
+                EntryFields entry(r, e, path);
+                return p->read(entry, t);
+            }))
             return false;
-        if (m.label.empty()) m.label = "x" + std::to_string(m.Value + 1);
-        t.multiplicators.push_back(m);
-        return true;
-    });
-    if (ok) {
-        // Every ball may cross every bar once, and its copies keep the bars it crossed.
-        double worst = t.StartBallsAmount;
-        for (const MultiplicatorTemplate& m : t.multiplicators) worst *= m.Value + 1;
-        if (worst > double(kMaxBallsInPlay) * kWorstCaseFactor)
-            return r.Fail("multiplicators", "could make up to " + Num(float(worst)) + " balls from " +
-                                                std::to_string(t.StartBallsAmount) + " (start balls times every bar's copies); at most " +
-                                                std::to_string(kMaxBallsInPlay * kWorstCaseFactor) + " is allowed, and " +
-                                                std::to_string(kMaxBallsInPlay) + " are ever alive at once");
+        if (EntryFields list(r, j, p->list); p->check && !p->check(list, t)) return false;
     }
-    ok = ok && r.Array(j, "divideGates", "", 32, [&](const json& e, const std::string& p) {
-        DivideGateTemplate g;
-        if (!ReadBox(r, e, p, g.box, {"label"}) || !r.String(e, "label", p, g.label)) return false;
-        t.divideGates.push_back(g);
-        return true;
-    });
-    ok = ok && r.Array(j, "subGates", "", 32, [&](const json& e, const std::string& p) {
-        SubGateTemplate g;
-        if (!ReadBox(r, e, p, g.box, {"Value"}, {"Value"}) || !r.Int(e, "Value", p, g.Value, 1, 999)) return false;
-        t.subGates.push_back(g);
-        return true;
-    });
-    ok = ok && r.Array(j, "chains", "", 16, [&](const json& e, const std::string& p) {
-        ChainTemplate c;
-        if (!ReadBox(r, e, p, c.box, {"UnlockNumber", "triggerHeight"}, {"UnlockNumber"}) ||
-            !r.Int(e, "UnlockNumber", p, c.UnlockNumber, 1, 999) ||
-            !r.Float(e, "triggerHeight", p, c.triggerHeight, 0.1f, 5))
-            return false;
-        t.chains.push_back(c);
-        return true;
-    });
-    if (!ok) return false;
     for (const char* key : {"finishSpace", "outOfPlay"}) {
         if (!j.contains(key)) continue;
         PlacedBox b;

@@ -117,5 +117,6 @@ struct LevelTemplate {
     // given: the checker reports the set per family and compares templates within one.
     std::string family;
 
-    bool HasObstacles() const { return !divideGates.empty() || !subGates.empty() || !chains.empty(); }
+    // Holds a piece that a list named ...WithoutObstacles may not have (gates, chains).
+    bool HasObstacles() const;
 };
