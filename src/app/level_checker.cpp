@@ -320,9 +320,9 @@ namespace scripts {
 Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int runs, uint32_t seed, BotSettings s) {
     PlayChecks* checks = PlayChecks::Install(world);
     const int violationsBefore = checks->Total();
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
-    ABTestVariables* ab = ABTestVariables::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
+    ABTestVariables* ab = ABTestVariables::instance(world);
     const bool withBoss = ab && ab->WithBossLevels();
     const int bossLevel = withBoss ? (ab->BossLevelEveryFive() ? 6 : 11) : 1;
     const bool boss = pick.list == "BossLevelTemplates";
@@ -360,7 +360,7 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
                                104729u * NameSeed(t->name));
         gm->CurrentLevel = boss ? bossLevel : 1;
         gm->Reset();
-        if (!co_await scripts::WaitForLevelReady(120)) {
+        if (!co_await scripts::WaitForLevelReady(world, 120)) {
             engine::Log::Error("check-levels: ", t->name, " did not build");
             row.runs++;
             row.stuck++;
@@ -391,7 +391,7 @@ Script<int> CheckOne(engine::World& world, Options o, CheckPick pick, TemplateCh
     BotSettings s;
     s.seed = o.seed;
     const int runs = o.runs > 0 ? o.runs : 5;
-    if (!co_await scripts::WaitForLevelReady(1200)) {
+    if (!co_await scripts::WaitForLevelReady(world, 1200)) {
         engine::Log::Error("check-levels: no playable level (stage ", world.CurrentStage(), ")");
         co_return 1;
     }
@@ -403,12 +403,12 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     PlayChecks::Install(world, out);
     if (auto style = ParseBotStyle(o.bot); style && *style != BotStyle::Mixed) s.style = *style;
     s.seed = o.seed;
-    if (!co_await scripts::WaitForLevelReady(1200)) {
+    if (!co_await scripts::WaitForLevelReady(world, 1200)) {
         std::fprintf(out, "check-levels: no playable level (stage %s)\n", world.CurrentStage().c_str());
         co_return 1;
     }
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
     // The runs complete and fail levels, which saves progress: keep the player's to put back.
     struct Progress {
         int CurrentLevel, GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;

@@ -53,14 +53,14 @@ Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, 
         co_return 2;
     }
     if (!window) co_return 1;
-    if (!co_await WaitForLevelReady(1200)) {
+    if (!co_await WaitForLevelReady(world, 1200)) {
         std::fprintf(out, "level-sheet: no level on the main screen\n");
         co_return 1;
     }
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
     const int levelBefore = gm->CurrentLevel;
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(world);
     const bool boss = o.sheetList == "BossLevelTemplates";
     const int bossLevel = ab && ab->WithBossLevels() ? (ab->BossLevelEveryFive() ? 6 : 11) : 1;
 
@@ -84,7 +84,7 @@ Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, 
         gm->CurrentLevel = boss ? bossLevel : 1;
         gm->Reset();
         label->SetText(t->name);
-        if (!co_await WaitForLevelReady(120)) {
+        if (!co_await WaitForLevelReady(world, 120)) {
             engine::Log::Error("level-sheet: ", t->name, " did not build");
             continue;
         }

@@ -52,7 +52,7 @@ void BuildLoading(World& w) {
 
 void BuildMain(World& w, const StageOptions& o) {
     Node* root = w.CreateNode("Main");
-    if (!AndroidHelper::instance()) w.CreateNode(AndroidHelper::kReceiverName)->AddComponent<AndroidHelper>();
+    if (!AndroidHelper::instance(w)) w.CreateNode(AndroidHelper::kReceiverName)->AddComponent<AndroidHelper>();
     root->AddComponent<ABTestVariables>(o.flags);
 
     Node* camNode = w.CreateNode("Main Camera", root);

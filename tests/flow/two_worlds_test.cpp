@@ -49,35 +49,26 @@ TEST_F(TwoWorlds, EachBootsItsOwnGameAndSingletons) {
     EXPECT_NE(AndroidHelper::instance(b.world), nullptr);
     EXPECT_NE(ABTestVariables::instance(a.world), ABTestVariables::instance(b.world));
 
-    // The game's static API answers for the world that runs.
-    GameManager* seen = nullptr;
-    AdControl* adA = nullptr;
-    AdControl* adB = nullptr;
-    InWorld(a.world, [&] {
-        seen = GameManager::instance();
-        adA = &AdControl::Instance();
-    });
-    EXPECT_EQ(seen, ga);
-    InWorld(b.world, [&] {
-        seen = GameManager::instance();
-        adB = &AdControl::Instance();
-    });
-    EXPECT_EQ(seen, gb);
-    EXPECT_NE(adA, adB);
+    // A component reaches its own world's services, and a plain singleton keeps its world.
+    EXPECT_EQ(GameManager::instance(ga->GetWorld()), ga);
+    EXPECT_EQ(GameManager::instance(gb->GetWorld()), gb);
+    EXPECT_NE(&AdControl::Instance(a.world), &AdControl::Instance(b.world));
+    EXPECT_EQ(&UmengDisMgr::Instance(a.world), &UmengDisMgr::Instance(a.world));
+    EXPECT_NE(&UmengDisMgr::Instance(a.world), &UmengDisMgr::Instance(b.world));
     EXPECT_NE(&LevelLibrary::Get(), nullptr);
 }
 
 TEST_F(TwoWorlds, ProgressStatisticsAndHostStayInTheirWorld) {
-    InWorld(a.world, [] {
+    InWorld(a.world, [&] {
         GameStorage::Keys().SetInt("only_in_a", 1);
-        UmengDisMgr::Instance().CountOnPeoples("a_only");
+        UmengDisMgr::Instance(a.world).CountOnPeoples("a_only");
         UMCheck::SaveUmeng("all01");
     });
     bool keyInB = true, recordInB = true, logInB = true;
     engine::Platform platformA{}, platformB{};
     InWorld(b.world, [&] {
         keyInB = GameStorage::Keys().HasKey("only_in_a");
-        recordInB = UmengDisMgr::Instance().OnPeople().Contains("a_only");
+        recordInB = UmengDisMgr::Instance(b.world).OnPeople().Contains("a_only");
         logInB = UMCheck::Store().umengKey.Contains("all01");
         platformB = AndroidControl::RunningPlatform();
     });
@@ -154,9 +145,9 @@ TEST(OneWorldAfterAnother, AFreshWorldStartsWithoutTheLastOnesState) {
     const std::string db = FlowTempDir("two-worlds-fresh") + "/progress.db";
     {
         GameRun first(db, true);
-        InWorld(first.world, [] {
+        InWorld(first.world, [&] {
             UMCheck::SaveUmeng("all01");
-            AdControl::Instance().currentLevel = [] { return std::optional<int>(42); };
+            AdControl::Instance(first.world).currentLevel = [] { return std::optional<int>(42); };
         });
     }
     GameRun second(db, true);
@@ -164,7 +155,7 @@ TEST(OneWorldAfterAnother, AFreshWorldStartsWithoutTheLastOnesState) {
     int level = 0;
     InWorld(second.world, [&] {
         logged = UMCheck::Store().umengKey.Contains("all01");
-        auto& ad = AdControl::Instance();
+        auto& ad = AdControl::Instance(second.world);
         level = ad.currentLevel ? ad.currentLevel().value_or(-1) : -1;
     });
     EXPECT_FALSE(logged) << "this run's log starts empty";

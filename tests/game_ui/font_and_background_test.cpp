@@ -74,13 +74,13 @@ TEST(FontResource, LabelRerasterisesWhenItsFontChanges) {
 TEST(ChangeFrontManger, FrontChangeReachesInactiveLabelsAndLogsEachOne) {
     ScreenTree s;
     LogCapture log;
-    ChangeFrontManger::Instance().FrontChange(s.screen);
+    ChangeFrontManger::Instance(s.world).FrontChange(s.screen);
     ASSERT_NE(s.title->GetFont(), nullptr);
     EXPECT_EQ(s.title->GetFont()->Path(), BALLMAZE_FONT_PATH);
     EXPECT_EQ(s.hidden->GetFont(), s.title->GetFont());
     const std::vector<std::string> want = {"pageButton2", "pageButton[i]Title", "pageButton[i]PriceLabel"};
     EXPECT_EQ(log.lines, want);
-    EXPECT_EQ(&ChangeFrontManger::Instance(), &ChangeFrontManger::Instance());
+    EXPECT_EQ(&ChangeFrontManger::Instance(s.world), &ChangeFrontManger::Instance(s.world));
 }
 
 TEST(ChangeFrontManger, MissingFontIsLoggedAndLeavesTheLabels) {
@@ -88,7 +88,7 @@ TEST(ChangeFrontManger, MissingFontIsLoggedAndLeavesTheLabels) {
     RegisterFontResource("Font/FDZH_GBK", "/nonexistent/FDZH_GBK.ttf");
     {
         LogCapture log;
-        ChangeFrontManger::Instance().FrontChange(s.screen);
+        ChangeFrontManger::Instance(s.world).FrontChange(s.screen);
         ASSERT_FALSE(log.lines.empty());
         EXPECT_EQ(log.lines.back(), "当前字体为空");
         for (const auto& l : log.lines) EXPECT_EQ(l.find("pageButton"), std::string::npos) << l;
@@ -97,7 +97,7 @@ TEST(ChangeFrontManger, MissingFontIsLoggedAndLeavesTheLabels) {
     EXPECT_EQ(s.title->GetFont(), nullptr);
     EXPECT_EQ(s.hidden->GetFont(), nullptr);
     // Loaded again on the next call: the fixed resource now applies.
-    ChangeFrontManger::Instance().FrontChange(s.screen);
+    ChangeFrontManger::Instance(s.world).FrontChange(s.screen);
     EXPECT_NE(s.hidden->GetFont(), nullptr);
 }
 

@@ -186,7 +186,7 @@ TEST(NickNames, SplitKeepsEveryLine) {
 
 TEST(NickNames, PicksDependOnTheOffsetOnlyAndReseedFromTheTickCount) {
     FlagRun run("nick-pick", false);
-    NickFlagManager* m = NickFlagManager::instance();
+    NickFlagManager* m = NickFlagManager::instance(run.world);
     ASSERT_NE(m, nullptr);
     EXPECT_GE(m->m_namesList.size(), 300u);
     EXPECT_GE(m->flags.size(), 2u);
@@ -215,7 +215,7 @@ TEST(NickNames, AMissingOrEmptyFileLeavesOneFallbackEntryAndSaysWhich) {
         NickFlagManager::namesPathOverride = path;
         {
             FlagRun run("nick-missing-run", false);
-            NickFlagManager* m = NickFlagManager::instance();
+            NickFlagManager* m = NickFlagManager::instance(run.world);
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->m_namesList.size(), 1u);
             EXPECT_FALSE(m->GetNick(3).empty());

@@ -264,7 +264,7 @@ TEST(GameScreenLabel, BossLevelsSayHardLevelWhateverTheNumber) {
     EXPECT_EQ(gm.gameScreen->LevelText->GetText(), "关卡 1");
     gm.CurrentLevel = 11;  // every eleventh level is a boss level
     gm.Reset();
-    ASSERT_TRUE(LevelManager::instance()->isBossLevel);
+    ASSERT_TRUE(LevelManager::instance(run.world)->isBossLevel);
     Play(run);
     EXPECT_EQ(gm.gameScreen->LevelText->GetText(), "困难关卡");
     gm.gameScreen->SetLevel(12);

@@ -447,7 +447,7 @@ TEST(Shop, WithTheKitsVideosOnTheButtonsFollowTheGemsAndTheReadiness) {
     app::RegisterStages(s.run.world, options);
     s.run.world.LoadStageNow("Main");
     s.run.world.RunFrames(3);
-    ASSERT_FALSE(ABTestVariables::instance()->HasNoRV());
+    ASSERT_FALSE(ABTestVariables::instance(s.run.world)->HasNoRV());
     s.Open();
     ShopScreen& shop = s.screen();
     struct Case {

@@ -56,7 +56,7 @@ void Ball::CacheParts() {
     }
     skin_ = meshRenderer ? meshRenderer->GetNode() : nullptr;
     if (!cameraMove)
-        if (GameManager* gm = GameManager::instance()) cameraMove = gm->cameraMove;
+        if (GameManager* gm = GameManager::instance(GetWorld())) cameraMove = gm->cameraMove;
 }
 
 void Ball::Awake() { CacheParts(); }
@@ -77,7 +77,7 @@ void Ball::OnTakeFromPool() {
     CacheParts();
     ++takeSerial;
     isFinishSpace = false;
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     level = lm ? lm->CurrentLevel : nullptr;
     if (level && level->BallsIn) GetNode()->SetParent(level->BallsIn, true);
     finalMaxSpeed = MaxSpeed;
@@ -86,10 +86,10 @@ void Ball::OnTakeFromPool() {
         rb->SetAngularVelocity(0);
     }
     if (meshRenderer) {
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (MaterialManager* mm = MaterialManager::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetBallMaterial()) meshRenderer->SetSharedMaterial(m);
     }
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (skin_ && gm && gm->CurrentBallSkin) skin_->SetLocalScale(gm->CurrentBallSkin->Scale);
     SetSize();
     filledBefore = false;
@@ -146,7 +146,7 @@ Bucket* Ball::LevelBucket() const {
 }
 
 void Ball::ReturnToPool() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!gm || !gm->BallsPool || !gm->BallsPool->IsTaken(GetNode())) return;
     // A body leaving play reports no exit, so the bucket would count this ball for ever.
     if (inBucket) {
@@ -174,7 +174,7 @@ void Ball::Multiply(engine::Node* volume) {
     engine::Node* mNode = m->GetNode();
     if (IsIgnored(mNode)) return;
     AddIgnored(mNode);
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->BallsPool) {
         engine::Quat rotation = GetNode()->Rotation();
         // Copies laid out across the bar rather than drawn into a 0.2 x 0.1 box: a dozen
@@ -267,7 +267,7 @@ void Ball::OnCollisionEnter(const engine::Collision& c) {
 void Ball::Divide() {
     isDivide = true;
     if (meshRenderer)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (MaterialManager* mm = MaterialManager::instance(GetWorld()))
             if (mm->BallDivideMaterial) meshRenderer->SetSharedMaterial(mm->BallDivideMaterial);
     engine::Node* self = GetNode();
     std::weak_ptr<void> life = Life();

@@ -25,7 +25,7 @@ void Bucket::Start() {
     // but a level built on its own (checks, tools) must not report to another.
     level = GetNode()->GetComponentInParent<Level>();
     if (!level)
-        if (LevelManager* lm = LevelManager::instance()) level = lm->CurrentLevel;
+        if (LevelManager* lm = LevelManager::instance(GetWorld())) level = lm->CurrentLevel;
 }
 
 void Bucket::OnDestroy() {
@@ -42,7 +42,7 @@ void Bucket::OnFill(bool filledBefore) {
     if (level) level->OnFillBucket(filledBefore);
     OverFillCheck();
     if (bucketCollectFxTimer > kCollectFxInterval) {
-        LevelManager* lm = LevelManager::instance();
+        LevelManager* lm = LevelManager::instance(GetWorld());
         engine::Node* parent = lm ? lm->DynamicObjects : nullptr;
         engine::GeneralPool* pool = EffectPool();
         engine::Node* fx = bucketCollectFX ? pool->Take(kCollectFxKey, bucketCollectFX,
@@ -61,7 +61,7 @@ void Bucket::OnOut() {
 }
 
 void Bucket::OverFillCheck() {
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     int limit = lm && lm->isBossLevel ? kOverfillLimitBoss : kOverfillLimit;
     if (DestroyTrigger) DestroyTrigger->SetActive(CurrentFillCount > limit);
 }
@@ -74,7 +74,7 @@ void Bucket::Shake() {
                        .OnComplete([self, life] {
                            if (!life.expired()) engine::tween::Rotate(self, engine::Vec3(0, 0, 0), kShakeTime);
                        });
-    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
+    if (HapticManager* h = HapticManager::instance(GetWorld())) h->LightImpact();
 }
 
 Bucket* AttachBucket(engine::World&, LevelLayout& layout) {

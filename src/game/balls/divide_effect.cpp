@@ -6,7 +6,7 @@
 #include "game/flow/game_manager.h"
 
 engine::ObjectPool* DivideEffect::HomePool() const {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     return gm ? gm->DivideEffectPool : nullptr;
 }
 

@@ -15,7 +15,7 @@
 
 void DivideGate::Start() {
     if (VisualMeshRenderer)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (MaterialManager* mm = MaterialManager::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(-1)) VisualMeshRenderer->SetSharedMaterial(m);
 }
 
@@ -25,7 +25,7 @@ void DivideGate::Divide(Ball* ball) {
     // A ball already in the filled total stays counted there, so it stays in the total too.
     const bool counted = ball && ball->CountedAsFilled();
     if (ball) ball->Divide();
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     if (Level* level = lm ? lm->CurrentLevel : nullptr) {
         if (!counted) level->TotalCount -= 1;
         level->StageCheck();
@@ -38,14 +38,14 @@ void DivideGate::Divide(Ball* ball) {
             .Append(engine::tween::Scale(TextScale, 1.0f, kPulseHalf))
             .SetTarget(TextScale);
     }
-    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
+    if (HapticManager* h = HapticManager::instance(GetWorld())) h->LightImpact();
     ++divideEffectTargetCount;
 }
 
 void DivideGate::Update(float dt) {
     int n = floating_text::DueThisFrame(divideEffectCurrentCount, divideEffectTargetCount, dt);
     if (n <= 0) return;
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     engine::ObjectPool* pool = gm ? gm->DivideEffectPool : nullptr;
     engine::Node* self = GetNode();
     for (int i = 0; i < n && pool; ++i) pool->Take(self->Position(), self->Rotation(), self);

@@ -17,7 +17,7 @@
 
 void Multiplicator::Start() {
     if (visualMeshRenderer)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (MaterialManager* mm = MaterialManager::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(Value)) visualMeshRenderer->SetSharedMaterial(m);
     startPosX = GetNode()->Position().x;
     if (isMoveX) Move();
@@ -44,7 +44,7 @@ bool Multiplicator::SlotFree(size_t slot) const {
 
 void Multiplicator::Take(size_t slot, const engine::Vec3& offset, const engine::Quat& rotation, engine::Node* parent,
                          const std::vector<Ball::IgnoreEntry>& ignore) {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!gm || !gm->BallsPool) return;
     engine::Vec3 spot = GetNode()->Position() + offset;
     engine::Node* copy = gm->BallsPool->Take(spot, rotation, parent);
@@ -118,8 +118,8 @@ void Multiplicator::MultiEffect() {
             .Append(engine::tween::Scale(t, 1.0f, kPulseHalf))
             .SetTarget(t);
     }
-    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
-    if (AudioManager* a = AudioManager::instance()) a->PlayMultiplier();
+    if (HapticManager* h = HapticManager::instance(GetWorld())) h->LightImpact();
+    if (AudioManager* a = AudioManager::instance(GetWorld())) a->PlayMultiplier();
 }
 
 std::vector<engine::Vec3> Multiplicator::SpawnOffsets(int count) const {

@@ -21,7 +21,7 @@ void RotateController::Awake() {
 }
 
 void RotateController::Start() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!Targets.empty() && gm && gm->ReferencePoint) Target = gm->ReferencePoint;
     if (gm) {
         Multiplier = gm->ControllerMultiplier;

@@ -19,7 +19,7 @@ void SubGate::Start() {
     ShowValue();
     transformCache = GetNode();
     if (visual)
-        if (MaterialManager* mm = MaterialManager::instance())
+        if (MaterialManager* mm = MaterialManager::instance(GetWorld()))
             if (engine::MaterialPtr m = mm->GetMultiplicatorMaterial(-1)) visual->SetSharedMaterial(m);
 }
 
@@ -40,7 +40,7 @@ void SubGate::Sub() {
 void SubGate::Update(float dt) {
     int n = floating_text::DueThisFrame(subEffectCurrentCount, subEffectTargetCount, dt);
     if (n <= 0) return;
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     engine::ObjectPool* pool = gm ? gm->SubEffectPool : nullptr;
     engine::Node* self = GetNode();
     for (int i = 0; i < n && pool; ++i) pool->Take(self->Position(), self->Rotation(), self);

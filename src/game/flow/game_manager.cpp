@@ -80,11 +80,11 @@ float GameManager::FieldOfViewFor(float width, float height) {
 
 void GameManager::Awake() {
     SingletonBehaviour<GameManager>::Awake();
-    if (instance() != this) return;
+    if (instance(GetWorld()) != this) return;
     engine::Log::Info("GameManager: 显示banner");
-    AdControl::Instance().ShowBanner();
-    bannerTimer = GetWorld().GetTimers().Every(30.0, [] {
-        AdControl::Instance().ShowBanner();
+    AdControl::Instance(GetWorld()).ShowBanner();
+    bannerTimer = GetWorld().GetTimers().Every(30.0, [&world = GetWorld()] {
+        AdControl::Instance(world).ShowBanner();
         engine::Log::Info("每30秒刷新一次banner");
     });
 }
@@ -110,7 +110,7 @@ void GameManager::Update(float) {
     // A resized window, fullscreen or a turned phone: the view keeps the width of a 9:16 screen.
     FitFieldOfView();
     if (GetWorld().BackPressed()) {
-        AdControl::Instance().Quit();
+        AdControl::Instance(GetWorld()).Quit();
         engine::Log::Info("退出游戏");
     }
 }
@@ -120,7 +120,7 @@ void GameManager::OnApplicationFocus(bool focused) {
         engine::Log::Info("退出保存数据");
         return;
     }
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(GetWorld());
     if (ad.canAwake) ad.ShowIntAd("game_awaken", nullptr, nullptr);
     else ad.canAwake = true;
 }
@@ -135,8 +135,8 @@ void GameManager::LoadData() {
     // Switches: a stored 1 is on, anything else off; absent is on.
     const bool sounds = !k.HasKey("sounds_enable") || k.GetInt("sounds_enable") == 1;
     const bool haptics = !k.HasKey("haptic_enable") || k.GetInt("haptic_enable") == 1;
-    if (auto* am = AudioManager::instance()) sounds ? am->SoundOn() : am->SoundOff();
-    if (auto* hm = HapticManager::instance()) hm->isHapticPlay = haptics;
+    if (auto* am = AudioManager::instance(GetWorld())) sounds ? am->SoundOn() : am->SoundOff();
+    if (auto* hm = HapticManager::instance(GetWorld())) hm->isHapticPlay = haptics;
     SkinManager* skins = SkinManager::instance;
     if (!skins || skins->Balls.empty()) {
         engine::Log::Error("GameManager: the skin catalogue is empty");
@@ -167,7 +167,7 @@ void GameManager::SaveData(int level) {
     k.SetInt("best_score", kStoredCount.Clamp(BestScore));
     k.SetInt("leader_board_score", kStoredCount.Clamp(LeaderBoardScore));
     k.SetString("current_ball", CurrentBallSkin ? CurrentBallSkin->Name : std::string());
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(GetWorld());
     ABTestFlags shipped;
     auto flag = [&](bool (ABTestVariables::*get)() const, bool fallback) { return BoolKey(ab ? (ab->*get)() : fallback); };
     k.SetInt("is_quorvex_themes", flag(&ABTestVariables::IsQuorvexThemes, shipped.isQuorvexThemes));
@@ -191,16 +191,16 @@ void GameManager::Reset() {
     LevelCompleted = false;
     levelFailed = false;
     levelGemsBanked = 0;
-    if (auto* lm = LevelManager::instance()) lm->CreateLevel(CurrentLevel);
+    if (auto* lm = LevelManager::instance(GetWorld())) lm->CreateLevel(CurrentLevel);
     if (cameraMove) cameraMove->Reset();
     SetActive(gameScreen, false);
     SetActive(completeLevelScreen, false);
     SetActive(failLevelScreen, false);
     SetActive(mainScreen, true);
     SetActive(Tutorial, true);
-    if (auto* am = AudioManager::instance()) am->Reset();
-    if (auto* hm = HapticManager::instance()) hm->waitTimer = 0;
-    bool boss = LevelManager::instance() && LevelManager::instance()->isBossLevel;
+    if (auto* am = AudioManager::instance(GetWorld())) am->Reset();
+    if (auto* hm = HapticManager::instance(GetWorld())) hm->waitTimer = 0;
+    bool boss = LevelManager::instance(GetWorld()) && LevelManager::instance(GetWorld())->isBossLevel;
     SetActive(DestoryTrigger, !boss);
     SetActive(Fogs, !boss);
 }
@@ -208,8 +208,8 @@ void GameManager::Reset() {
 void GameManager::StartPlay() {
     if (!GameStarted) {
         std::string level = std::to_string(CurrentLevel);
-        UmengDisMgr::Instance().CountOnPeoples("all01", level);
-        UmengDisMgr::Instance().CountOnNumber("all02", level);
+        UmengDisMgr::Instance(GetWorld()).CountOnPeoples("all01", level);
+        UmengDisMgr::Instance(GetWorld()).CountOnNumber("all02", level);
         GameStarted = true;
         if (mainScreen) {
             mainScreen->Close([this] {
@@ -217,7 +217,7 @@ void GameManager::StartPlay() {
                 SetActive(gameScreen, true);
                 if (gameScreen) {
                     gameScreen->SetLevel(CurrentLevel);
-                    Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
+                    Level* lv = LevelManager::instance(GetWorld()) ? LevelManager::instance(GetWorld())->CurrentLevel : nullptr;
                     gameScreen->SetBalls(lv ? lv->TotalCount : 0);
                     gameScreen->SetProgress(0);
                 }
@@ -229,8 +229,8 @@ void GameManager::StartPlay() {
 }
 
 namespace {
-void DisableController() {
-    LevelManager* lm = LevelManager::instance();
+void DisableController(engine::World& world) {
+    LevelManager* lm = LevelManager::instance(world);
     if (lm && lm->CurrentLevel && lm->CurrentLevel->Controller) lm->CurrentLevel->Controller->SetEnabled(false);
 }
 } // namespace
@@ -240,8 +240,8 @@ void GameManager::CompleteLevel() {
     LevelCompleted = true;
     SandMissionCompleted();
     gameRestarted = false;
-    DisableController();
-    Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
+    DisableController(GetWorld());
+    Level* lv = LevelManager::instance(GetWorld()) ? LevelManager::instance(GetWorld())->CurrentLevel : nullptr;
     int total = lv ? lv->TotalCount : 0;
     LastLeaderBoardScore = LeaderBoardScore;
     LeaderBoardScore = SaturatingAdd(LeaderBoardScore, total);
@@ -256,35 +256,35 @@ void GameManager::CompleteLevel() {
     engine::Log::Info("GemCounter", GemCounter);
     SetActive(gameScreen, false);
     SetActive(completeLevelScreen, true);
-    GetWorld().GetTimers().After(1.0, [] {
-        AdControl::Instance().Parameter(
+    GetWorld().GetTimers().After(1.0, [&world = GetWorld()] {
+        AdControl::Instance(world).Parameter(
             "game_slsp", [] { engine::Log::Info("视频播放成功回调"); },
-            [] {
+            [&world] {
                 engine::Log::Info("广告加载失败播放图片插屏");
-                AdControl::Instance().ShowIntAd("game_sltp", nullptr, nullptr);
+                AdControl::Instance(world).ShowIntAd("game_sltp", nullptr, nullptr);
             });
     });
     std::string level = std::to_string(CurrentLevel);
-    UmengDisMgr::Instance().CountOnPeoples("all03", level);
-    UmengDisMgr::Instance().CountOnNumber("all04", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnPeoples("all03", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnNumber("all04", level);
 }
 
 void GameManager::FailLevel() {
     // A ball bouncing out of the bucket and back must not fail the level twice.
     if (levelFailed) return;
     levelFailed = true;
-    DisableController();
+    DisableController(GetWorld());
     SetActive(gameScreen, false);
     SaveData(CurrentLevel);
     SendMissionFailed();
     // A tween, not a timer: a reset within this second cancels it.
     engine::TweenManager::Of(GetWorld()).NewSequence().AppendInterval(1.0f).OnComplete([this] {
         SetActive(failLevelScreen, true);
-        GetWorld().GetTimers().After(1.0, [] { AdControl::Instance().ShowIntAd("game_sb", [] {}, nullptr); });
+        GetWorld().GetTimers().After(1.0, [&world = GetWorld()] { AdControl::Instance(world).ShowIntAd("game_sb", [] {}, nullptr); });
     });
     std::string level = std::to_string(CurrentLevel);
-    UmengDisMgr::Instance().CountOnPeoples("all05", level);
-    UmengDisMgr::Instance().CountOnNumber("all06", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnPeoples("all05", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnNumber("all06", level);
 }
 
 void GameManager::NextLevel() {
@@ -294,11 +294,11 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::RestartGame() {
-    DisableController();
+    DisableController(GetWorld());
     GameStarted = false;
     gameRestarted = true;
     Reset();
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     if (lm && lm->CurrentLevel && lm->CurrentLevel->Controller) {
         engine::Node* n = lm->CurrentLevel->Controller->GetNode();
         n->SetActive(false);
@@ -319,13 +319,13 @@ void GameManager::SetProgress(float value) {
 void GameManager::SetSoundsEnable(bool value) {
     GameStorage::Keys().SetInt("sounds_enable", BoolKey(value));
     GameStorage::Keys().Save();
-    if (auto* am = AudioManager::instance()) value ? am->SoundOn() : am->SoundOff();
+    if (auto* am = AudioManager::instance(GetWorld())) value ? am->SoundOn() : am->SoundOff();
 }
 
 void GameManager::SetHapticEnable(bool value) {
     GameStorage::Keys().SetInt("haptic_enable", BoolKey(value));
     GameStorage::Keys().Save();
-    if (auto* hm = HapticManager::instance()) hm->isHapticPlay = value;
+    if (auto* hm = HapticManager::instance(GetWorld())) hm->isHapticPlay = value;
 }
 
 void GameManager::SednMissionStart() {

@@ -15,9 +15,7 @@
 template <typename T>
 class SingletonBehaviour : public engine::Component {
 public:
-    // The one of the running world.
-    static T* instance() { return Lookup(GameContext()); }
-    // The one of the given world.
+    // The one of the given world (a component asks its own: instance(GetWorld())).
     static T* instance(engine::World& world) { return Lookup(world.Context()); }
 
 protected:
@@ -54,28 +52,33 @@ template <typename T>
 class Singleton {
 public:
     virtual ~Singleton() = default;
-    static T& Instance() {
-        engine::WorldContext& context = GameContext();
+    // The one of the given world, which it keeps as its own (GetWorld).
+    static T& Instance(engine::World& world) {
+        engine::WorldContext& context = world.Context();
         if (Slot* s = context.Find<Slot>()) return *s->object;
         std::lock_guard<std::mutex> lock(_objLock);
         if (Slot* s = context.Find<Slot>()) return *s->object;
         std::unique_ptr<T> made(new T());
+        made->world_ = &world;
         made->Init();
         return *context.Emplace<Slot>(Slot{std::move(made)}).object;
     }
-    // Forgets the running world's object: the next Instance makes a new one (a test's new run
-    // inside one world; a new world starts without one anyway).
-    static void Depose() { GameContext().Reset<Slot>(); }
+    // Forgets the world's object: the next Instance makes a new one (a test's new run inside one
+    // world; a new world starts without one anyway).
+    static void Depose(engine::World& world) { world.Context().Reset<Slot>(); }
 
 protected:
     Singleton() = default;
     virtual void Init() {}
+    // The world this object belongs to: the services it uses are that world's.
+    engine::World& GetWorld() const { return *world_; }
 
 private:
     struct Slot {
         std::unique_ptr<T> object;
     };
     static inline std::mutex _objLock;
+    engine::World* world_ = nullptr;
 };
 
 } // namespace Util

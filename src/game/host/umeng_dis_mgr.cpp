@@ -31,16 +31,16 @@ struct UmengSlot {
 };
 } // namespace
 
-UmengDisMgr& UmengDisMgr::Instance() {
-    UmengSlot& slot = GameContext().Get<UmengSlot>();
+UmengDisMgr& UmengDisMgr::Instance(engine::World& world) {
+    UmengSlot& slot = world.Context().Get<UmengSlot>();
     if (!slot.manager) {
-        slot.manager.reset(new UmengDisMgr());
+        slot.manager.reset(new UmengDisMgr(world));
         slot.manager->LoadData();
     }
     return *slot.manager;
 }
 
-void UmengDisMgr::Depose() { GameContext().Reset<UmengSlot>(); }
+void UmengDisMgr::Depose(engine::World& world) { world.Context().Reset<UmengSlot>(); }
 
 void UmengDisMgr::LoadData() {
     mDic_onPeople.clear();
@@ -99,8 +99,8 @@ void UmengDisMgr::SaveData() {
 }
 
 void UmengDisMgr::Send(const std::string& key, const std::optional<std::string>& table) {
-    if (table) AdControl::Instance().SendEvent(key, *table);
-    else AdControl::Instance().SendEvent(key);
+    if (table) AdControl::Instance(world_).SendEvent(key, *table);
+    else AdControl::Instance(world_).SendEvent(key);
 }
 
 void UmengDisMgr::CountOnPeoples(const std::optional<std::string>& key, const std::optional<std::string>& table) {

@@ -35,7 +35,7 @@ void CameraMove::Reset() {
     EnsureStarted();
     maxPosY = defaultPos.y;
     transformCache->SetPosition(defaultPos);
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     isBossLevel = lm && lm->isBossLevel;
     balls.clear();
     ballLives_.clear();

@@ -17,11 +17,18 @@
 #include "game/level/level_view.h"
 
 namespace {
-LevelView* (*g_viewLookup)() = nullptr;
-LevelView* Screen() { return g_viewLookup ? g_viewLookup() : nullptr; }
+struct ViewLookup {
+    LevelView* (*lookup)(engine::World&) = nullptr;
+};
+LevelView* Screen(engine::World& world) {
+    const ViewLookup* v = world.Context().Find<ViewLookup>();
+    return v && v->lookup ? v->lookup(world) : nullptr;
+}
 } // namespace
 
-void SetLevelViewLookup(LevelView* (*lookup)()) { g_viewLookup = lookup; }
+void SetLevelViewLookup(engine::World& world, LevelView* (*lookup)(engine::World&)) {
+    world.Context().Get<ViewLookup>().lookup = lookup;
+}
 
 StarProgress Level::ComputeStarProgress(int c, int p, int f) {
     int t = (p - c) / 2;
@@ -41,12 +48,12 @@ std::string Level::CounterText(int filled, int completeAmount) {
 float Level::CounterPlateScale(const std::string& text) { return 0.2f + 0.25f * static_cast<float>(text.size()); }
 
 void Level::Start() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->MainCam) gm->MainCam->SetPositionAndRotation(CamPosition, CamRotation);
     UpdateCounter();
-    if (MaterialManager* mm = MaterialManager::instance(); mm && Stand) mm->ApplyStandMaterials(Stand->GetNode());
+    if (MaterialManager* mm = MaterialManager::instance(GetWorld()); mm && Stand) mm->ApplyStandMaterials(Stand->GetNode());
     if (gm && gm->cameraMove && Bucket) gm->cameraMove->PosYLimitUpdate(Bucket->Position().y);
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     isBossLevel = lm && lm->isBossLevel;
 }
 
@@ -85,12 +92,12 @@ void Level::KeepCounterOnScreen() {
 
 void Level::AddTotal() {
     TotalCount += 1;
-    if (LevelView* s = Screen()) s->SetBalls(TotalCount);
+    if (LevelView* s = Screen(GetWorld())) s->SetBalls(TotalCount);
 }
 
 void Level::SubtractTotal() {
     TotalCount -= 1;
-    if (LevelView* s = Screen()) s->SetBalls(TotalCount);
+    if (LevelView* s = Screen(GetWorld())) s->SetBalls(TotalCount);
 }
 
 void Level::ScheduleEnd() {
@@ -101,8 +108,8 @@ void Level::ScheduleEnd() {
         .NewSequence()
         .AppendInterval(completed ? kCompleteDelay : kFailDelay)
         .SetTarget(this)
-        .OnComplete([completed] {
-            GameManager* gm = GameManager::instance();
+        .OnComplete([&world = GetWorld(), completed] {
+            GameManager* gm = GameManager::instance(world);
             if (!gm) return;
             if (completed)
                 gm->CompleteLevel();
@@ -118,7 +125,7 @@ void Level::OnFillBucket(bool filledBefore) {
     UpdateCounter();
     if (TotalFillCount >= CompleteAmount && !Completed) {
         Completed = true;
-        if (LevelView* s = Screen()) s->ShowCompleteLevelBtns();
+        if (LevelView* s = Screen(GetWorld())) s->ShowCompleteLevelBtns();
     }
     if (TotalFillCount == TotalCount) ScheduleEnd();
 
@@ -126,7 +133,7 @@ void Level::OnFillBucket(bool filledBefore) {
     float side = GetWorld().GetLooksRandom().Range(-0.5f, 0.5f);
     engine::Vec3 effectPos = bucketPos + engine::Vec3(0, 1.4f, 0) + side * engine::Vec3(-1, 0, 0);
     StarProgress sp = ComputeStarProgress(CompleteAmount, PerfectAmount, TotalFillCount);
-    if (LevelView* s = Screen()) s->FillStarEffect(sp.star, sp.progress, effectPos);
+    if (LevelView* s = Screen(GetWorld())) s->FillStarEffect(sp.star, sp.progress, effectPos);
 }
 
 void Level::StageCheck() {
@@ -144,7 +151,7 @@ void Level::Update(float dt) {
         bossLevelCompleteTimer += dt;
         if (bossLevelCompleteTimer > kBossCompleteDelay) {
             bossLevelCompleted = true;
-            if (GameManager* gm = GameManager::instance()) gm->CompleteLevel();
+            if (GameManager* gm = GameManager::instance(GetWorld())) gm->CompleteLevel();
         }
     }
 }

@@ -98,7 +98,7 @@ std::vector<int> LevelManager::PeriodShift(const std::vector<int>& period) {
 
 LevelManager::Choice LevelManager::ChooseTemplate(int level) {
     EnsureTemplateLists();
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(GetWorld());
     bool noObstacles = ab && ab->HasNoObstacles();
     bool mixed = ab && ab->IsMixedLevels();
     bool withBoss = ab && ab->WithBossLevels();
@@ -155,7 +155,7 @@ void LevelManager::CreateLevel(int level) {
     Choice c = ChooseTemplate(level);
     if (level < 1) return;
     ClearLevel();
-    if (MaterialManager* mm = MaterialManager::instance()) mm->UpdateTheme();
+    if (MaterialManager* mm = MaterialManager::instance(GetWorld())) mm->UpdateTheme();
     if (!c.template_) return;
     CurrentLevel = BuildLevelFromTemplate(GetWorld(), *c.template_, DynamicObjects);
     if (!CurrentLevel) {
@@ -167,7 +167,7 @@ void LevelManager::CreateLevel(int level) {
 }
 
 void LevelManager::ClearLevel() {
-    if (GameManager* gm = GameManager::instance()) {
+    if (GameManager* gm = GameManager::instance(GetWorld())) {
         for (engine::ObjectPool* p : {gm->BallsPool, gm->SubEffectPool, gm->DivideEffectPool})
             if (p) p->ReturnAll();
     }
@@ -181,7 +181,7 @@ void LevelManager::ClearLevel() {
 }
 
 void LevelManager::CreateStartBalls() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!CurrentLevel || !gm || !gm->BallsPool) {
         engine::Log::Warning("#### LevelManager.CreateStartBalls: no level or no ball pool");
         return;
@@ -198,7 +198,7 @@ void LevelManager::CreateOneBallBuff() {
         .AppendInterval(kBallBuffDelay)
         .SetTarget(this)
         .OnComplete([this] {
-            GameManager* gm = GameManager::instance();
+            GameManager* gm = GameManager::instance(GetWorld());
             if (!CurrentLevel || !gm || !gm->BallsPool) return;
             if (startPositions.size() < static_cast<size_t>(kBallBuffCount)) {
                 engine::Log::Error("#### LevelManager.CreateOneBallBuff: fewer than three start positions");

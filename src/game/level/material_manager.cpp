@@ -272,10 +272,10 @@ const GameTheme& MaterialManager::ThemeFor(int levelNumber, bool quorvex) const 
 }
 
 void MaterialManager::UpdateTheme() {
-    ABTestVariables* flags = ABTestVariables::instance();
+    ABTestVariables* flags = ABTestVariables::instance(GetWorld());
     isQuorvexThemes = flags && flags->IsQuorvexThemes();
     whiteBalls = flags && flags->WhiteBalls();
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     const GameTheme& theme = ThemeFor(gm ? gm->CurrentLevel : 1, isQuorvexThemes);
     if (CurrentGameTheme == &theme) return;
 
@@ -327,7 +327,7 @@ MaterialPtr MaterialManager::GetMultiplicatorMaterial(int value) const {
 }
 
 MaterialPtr MaterialManager::GetBallMaterial() const {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     const SkinBallItem* skin = gm ? gm->CurrentBallSkin : nullptr;
     bool defaultMaterials = !skin || skin->isDefaultBallMaterials || skin->materials.empty();
     auto pick = [this](const std::vector<MaterialPtr>& list) -> MaterialPtr {
@@ -355,8 +355,8 @@ LevelMaterials MaterialManager::ForLevelBuild() const {
     m.stand = theme.StandMaterials.empty() ? nullptr : theme.StandMaterials.front();
     m.bucket = theme.BucketMaterial;
     m.chain = theme.ChainMaterial;
-    m.byValue = [](int value) -> MaterialPtr {
-        MaterialManager* mm = MaterialManager::instance();
+    m.byValue = [&world = GetWorld()](int value) -> MaterialPtr {
+        MaterialManager* mm = MaterialManager::instance(world);
         return mm ? mm->GetMultiplicatorMaterial(value) : NeutralLevelMaterials().byValue(value);
     };
     return m;

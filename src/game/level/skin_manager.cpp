@@ -63,7 +63,7 @@ engine::ObjectPool::Template MakeBallTemplate(const SkinLook& look, const engine
         skin->SetLocalScale(scale);
         // A clone already wears a colour of the current set; the ball redraws it on every take.
         engine::MaterialPtr wear;
-        if (MaterialManager* mm = MaterialManager::instance()) wear = mm->GetBallMaterial();
+        if (MaterialManager* mm = MaterialManager::instance(w)) wear = mm->GetBallMaterial();
         auto* renderer = skin->AddComponent<engine::MeshRenderer>(mesh, wear ? wear : material);
         auto* behaviour = ball->AddComponent<Ball>();
         behaviour->meshRenderer = renderer;

@@ -107,5 +107,5 @@ private:
     void Destroy();
     void ClearContainers();
     LeaderBoardItem* MakeRow(engine::RectTransform* content, float y, int place);
-    static void ShowNextBtnOnScreen();
+    void ShowNextBtnOnScreen();
 };
