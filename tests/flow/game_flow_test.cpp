@@ -41,7 +41,7 @@ TEST(GameFlow, FirstLaunchBootsIntoTheMainScreenWithDefaults) {
     EXPECT_TRUE(AudioManager::instance(run.world)->isSoundsPlay);
     EXPECT_TRUE(HapticManager::instance(run.world)->isHapticPlay);
     ASSERT_NE(gm.CurrentBallSkin, nullptr);
-    EXPECT_EQ(gm.CurrentBallSkin->Name, SkinManager::instance->Balls.front().Name);
+    EXPECT_EQ(gm.CurrentBallSkin->Name, SkinManager::instance(run.world)->Balls.front().Name);
     // The shop's first-run data.
     EXPECT_EQ(GameStorage::Keys().GetString("current_ball"), gm.CurrentBallSkin->Name);
     EXPECT_EQ(GameStorage::Keys().GetInt(gm.CurrentBallSkin->Name), 1);
@@ -69,7 +69,7 @@ TEST(GameFlow, StoredSwitchesAndLevelAreRead) {
     EXPECT_TRUE(HapticManager::instance(run.world)->isHapticPlay);  // absent: on
     // An unknown stored skin falls back to the first catalogue entry instead of leaving none.
     ASSERT_NE(run.gm().CurrentBallSkin, nullptr);
-    EXPECT_EQ(run.gm().CurrentBallSkin->Name, SkinManager::instance->Balls.front().Name);
+    EXPECT_EQ(run.gm().CurrentBallSkin->Name, SkinManager::instance(run.world)->Balls.front().Name);
 }
 
 TEST(GameFlow, CompletionUpdatesScoresOnceAndStoresTheNextLevel) {

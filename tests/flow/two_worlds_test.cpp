@@ -70,9 +70,9 @@ TEST_F(TwoWorlds, ProgressStatisticsAndHostStayInTheirWorld) {
         keyInB = GameStorage::Keys().HasKey("only_in_a");
         recordInB = UmengDisMgr::Instance(b.world).OnPeople().Contains("a_only");
         logInB = UMCheck::Store().umengKey.Contains("all01");
-        platformB = AndroidControl::RunningPlatform();
+        platformB = AndroidControl::RunningPlatform(b.world);
     });
-    InWorld(a.world, [&] { platformA = AndroidControl::RunningPlatform(); });
+    InWorld(a.world, [&] { platformA = AndroidControl::RunningPlatform(a.world); });
     EXPECT_TRUE(a.storage.Keys().HasKey("only_in_a"));
     EXPECT_FALSE(keyInB);
     EXPECT_FALSE(b.storage.Keys().HasKey("only_in_a"));

@@ -110,21 +110,21 @@ TEST(BackgroundController, FirstSurvivesStageLoadsAndLaterCopiesRemoveThemselves
         ++builds;
     });
     ASSERT_TRUE(world.LoadStageNow("Main"));
-    BackgroundController* first = BackgroundController::Instance;
+    BackgroundController* first = BackgroundController::Instance(world);
     ASSERT_NE(first, nullptr);
     Node* holder = first->GetNode();
     EXPECT_EQ(holder->Parent(), nullptr);
     EXPECT_TRUE(holder->SurvivesStageLoads());
     ASSERT_NE(first->backgroundImage, nullptr);
     EXPECT_EQ(first->backgroundRect, first->backgroundImage->GetComponent<RectTransform>());
-    EXPECT_EQ(BackgroundController::backgroundLastHeight, 0);
+    EXPECT_EQ(BackgroundController::backgroundLastHeight(world), 0);
     // Drawn behind the screens.
     EXPECT_LT(holder->GetComponent<Canvas>()->SortOrder(), 0);
 
     ASSERT_TRUE(world.LoadStageNow("Main"));
     world.Frame(1.0f / 60);
     EXPECT_EQ(builds, 2);
-    EXPECT_EQ(BackgroundController::Instance, first);
+    EXPECT_EQ(BackgroundController::Instance(world), first);
     EXPECT_FALSE(holder->DestroyPending());
     auto all = world.FindComponents<BackgroundController>(true);
     ASSERT_EQ(all.size(), 1u);
@@ -141,10 +141,10 @@ TEST(BackgroundController, StripSpansTheBottomOfTheCanvas) {
     ASSERT_NE(c, nullptr);
     // Drawn only while a banner is up: over an empty bottom it tints what passes under it.
     EXPECT_FALSE(c->backgroundImage->ActiveSelf());
-    EXPECT_EQ(BackgroundController::BottomInset(), 0.0f);
-    BackgroundController::SetBannerShown(true);
+    EXPECT_EQ(BackgroundController::BottomInset(world), 0.0f);
+    BackgroundController::SetBannerShown(world, true);
     EXPECT_TRUE(c->backgroundImage->ActiveSelf());
-    EXPECT_EQ(BackgroundController::BottomInset(), BackgroundController::kStripHeight);
+    EXPECT_EQ(BackgroundController::BottomInset(world), BackgroundController::kStripHeight);
     world.Frame(1.0f / 60);
     ASSERT_NE(c->backgroundRect, nullptr);
     UiRect r = c->backgroundRect->ScreenRect();
@@ -153,6 +153,6 @@ TEST(BackgroundController, StripSpansTheBottomOfTheCanvas) {
     EXPECT_NEAR(r.size.x, 1080, 0.5f);
     EXPECT_NEAR(r.size.y, 170, 0.5f);
     EXPECT_FALSE(c->backgroundImage->GetComponent<Image>()->RaycastTarget());
-    BackgroundController::SetBannerShown(false);
+    BackgroundController::SetBannerShown(world, false);
     EXPECT_FALSE(c->backgroundImage->ActiveSelf());
 }

@@ -170,7 +170,7 @@ TEST_F(BridgeTest, TheLocalLogDiagnosticPrintsAStoredLogHalfASecondLater) {
     StartRecording(engine::Platform::Other);
     ASSERT_TRUE(storage.Saves().SaveText(
         UMCheck::kSaveId, R"({"umengKeyLabel":{"all01":{"1":1},"all02":{"1":3},"all03":{"1":1}},"umengKey":{"new01":1}})"));
-    UMCheck::Init();
+    UMCheck::Init(world);
     EXPECT_TRUE(UMCheck::Store().umengKey.empty());
     world.RunFrames(20);
     EXPECT_FALSE(log.Has("keylabel1:"));
@@ -183,7 +183,7 @@ TEST_F(BridgeTest, TheLocalLogDiagnosticPrintsAStoredLogHalfASecondLater) {
     // A damaged store is refused, not half-applied.
     ASSERT_TRUE(storage.Saves().SaveText(UMCheck::kSaveId, R"([1])"));
     UMCheck::ResetForNewRun();
-    UMCheck::Init();
+    UMCheck::Init(world);
     world.RunFrames(40);
     EXPECT_TRUE(UMCheck::Store().umengKey.empty());
 }

@@ -212,9 +212,9 @@ TEST(NickNames, AMissingOrEmptyFileLeavesOneFallbackEntryAndSaysWhich) {
     for (std::string path : {dir + "/no-such-names.txt", empty}) {
         SCOPED_TRACE(path);
         LogCapture log;
-        NickFlagManager::namesPathOverride = path;
         {
             FlagRun run("nick-missing-run", false);
+            NickFlagManager::SetNamesPath(run.world, path);
             NickFlagManager* m = NickFlagManager::instance(run.world);
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->m_namesList.size(), 1u);
@@ -225,7 +225,6 @@ TEST(NickNames, AMissingOrEmptyFileLeavesOneFallbackEntryAndSaysWhich) {
             run.Seconds(3);
             EXPECT_TRUE(FlagRun::Visible(run.screen().NextLevelBtn));
         }
-        NickFlagManager::namesPathOverride.clear();
         EXPECT_TRUE(log.Has(path)) << "the error names the file";
     }
 }

@@ -504,7 +504,7 @@ TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheB
     ASSERT_GT(title->PreferredSize(scale).y, 0) << "no font to measure with";
     const float screenH = engine::Camera::ScreenSize(run.world).y, screenW = engine::Camera::ScreenSize(run.world).x;
     // The banner's strip, as the screens draw it.
-    const float bottom = BackgroundController::BottomInset() * scale;
+    const float bottom = BackgroundController::BottomInset(run.world) * scale;
     EXPECT_EQ(bottom > 0, c.banner);
     auto apart = [](const Rows& a, const Rows& b) { return a.top < b.bottom || b.top < a.bottom; };
     int shown = EachShippedTemplateOnTheMainScreen(run, [&](const Framed& f) {

@@ -338,7 +338,7 @@ TEST(GameScreenButtons, TheCompletionRowStaysAboveABannerAndTheStarsReplaceTheBa
         SCOPED_TRACE(android ? "android" : "desktop");
         GameRun run(FlowTempDir(android ? "complete-row-banner" : "complete-row-plain") + "/progress.db", android);
         GameScreen* gs = Play(run);
-        EXPECT_EQ(BackgroundController::BannerShown(), android);
+        EXPECT_EQ(BackgroundController::BannerShown(run.world), android);
         run.Seconds(0.6);
         EXPECT_TRUE(gs->progressBar->GetNode()->ActiveSelf());
         gs->ShowCompleteLevelBtns();

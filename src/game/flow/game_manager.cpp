@@ -137,7 +137,7 @@ void GameManager::LoadData() {
     const bool haptics = !k.HasKey("haptic_enable") || k.GetInt("haptic_enable") == 1;
     if (auto* am = AudioManager::instance(GetWorld())) sounds ? am->SoundOn() : am->SoundOff();
     if (auto* hm = HapticManager::instance(GetWorld())) hm->isHapticPlay = haptics;
-    SkinManager* skins = SkinManager::instance;
+    SkinManager* skins = SkinManager::instance(GetWorld());
     if (!skins || skins->Balls.empty()) {
         engine::Log::Error("GameManager: the skin catalogue is empty");
         return;

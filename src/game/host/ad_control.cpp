@@ -14,7 +14,7 @@ using engine::Log;
 
 namespace {
 
-bool OnAndroid() { return AndroidControl::RunningPlatform() == engine::Platform::Android; }
+bool OnAndroid(engine::World& world) { return AndroidControl::RunningPlatform(world) == engine::Platform::Android; }
 
 std::optional<int32_t> ParseInt(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -80,23 +80,23 @@ void AdControl::HideBanner() {
 }
 
 void AdControl::ShowSplash() {
-    if (isShowAd && OnAndroid()) AndroidControl::CallActivity("showSplash");
+    if (isShowAd && OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showSplash");
 }
 
 void AdControl::ShowOpenOrInstallAppDialog() {
-    if (isShowAd && OnAndroid()) AndroidControl::CallActivity("showOpenOrInstallAppDialog");
+    if (isShowAd && OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showOpenOrInstallAppDialog");
 }
 
 void AdControl::ShowProtocol() {
     if (!isShowAd) return;
     canAwake = false;
-    if (OnAndroid()) AndroidControl::CallActivity("showProtocol");
+    if (OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showProtocol");
 }
 
 void AdControl::ShowUser() {
     if (!isShowAd) return;
     canAwake = false;
-    if (OnAndroid()) AndroidControl::CallActivity("showUser");
+    if (OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showUser");
 }
 
 void AdControl::SendEvent(const std::string& id) {
@@ -192,7 +192,7 @@ void AdControl::Decide(const std::string& str, const Callback& result, const Cal
 // These ignore the ad switch.
 
 void AdControl::Quit() {
-    if (OnAndroid()) AndroidControl::CallActivity("quit");
+    if (OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "quit");
 }
 
 void AdControl::CallShake() { AndroidControl::Instance(GetWorld()).CallAndroidFunc("vibrate"); }

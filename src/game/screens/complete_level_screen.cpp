@@ -38,8 +38,8 @@ const engine::Vec2 kOfferPos{0, 340}, kDeclinePos{0, 190};
 constexpr float kDeclineHeight = 110;
 // How far the bottom buttons move up while a banner covers the bottom: the decline's lower
 // edge a little above the banner strip, the others by as much so they keep their spacing.
-float BannerLift() {
-    float inset = BackgroundController::BottomInset();
+float BannerLift(const engine::World& world) {
+    float inset = BackgroundController::BottomInset(world);
     if (inset <= 0) return 0;
     return std::max(0.0f, inset + 12 - (kDeclinePos.y - kDeclineHeight / 2));
 }
@@ -93,7 +93,7 @@ void CompleteLevelScreen::OnEnable() {
     Show(NoThanksBtn, false);
     Show(CoinsRVBtn, false);
     Show(NotACoinsRVBtn, false);
-    const float lift = BannerLift();
+    const float lift = BannerLift(GetWorld());
     for (engine::Node* b : {NextLevelBtn, CoinsRVBtn, NotACoinsRVBtn}) PlaceAbove(b, kOfferPos, lift);
     PlaceAbove(NoThanksBtn, kDeclinePos, lift);
 

@@ -137,7 +137,7 @@ void GameScreen::SetProgress(float progressValue) {
 
 void GameScreen::ShowCompleteLevelBtns() {
     // Above a banner while one is up: it would cover the buttons and take their taps.
-    const Vec2 lift{0, BackgroundController::BottomInset()};
+    const Vec2 lift{0, BackgroundController::BottomInset(GetWorld())};
     if (auto* rt = RectOf(CompleteLevelBtn)) rt->SetAnchoredPosition(defaultCompleteLevelBtnPos + lift);
     if (auto* rt = RectOf(RestartLevelBtn)) rt->SetAnchoredPosition(defaultRestartLevelBtnPos + lift);
     Show(CompleteLevelBtn, true);

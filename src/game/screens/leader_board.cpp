@@ -27,11 +27,21 @@ void LeaderBoardItem::Start() {
 namespace {
 // Used when the names file is missing or empty, so the board still fills its rows.
 const char* kFallbackNick = "Player";
+
+struct NamesPathSlot {
+    std::string path;  // empty: the shipped file
+};
 } // namespace
 
-std::string NickFlagManager::NamesPath() {
-    if (!namesPathOverride.empty()) return namesPathOverride;
+std::string NickFlagManager::NamesPath(const engine::World& world) {
+    const NamesPathSlot* s = world.Context().Find<NamesPathSlot>();
+    if (s && !s->path.empty()) return s->path;
     return engine::AssetDir(BALLMAZE_ASSET_DIR) + "/TextFiles/names.txt";
+}
+
+void NickFlagManager::SetNamesPath(engine::World& world, std::string path) {
+    world.Context().Get<NamesPathSlot>().path = std::move(path);
+    if (NickFlagManager* m = instance(world)) m->LoadNames();
 }
 
 std::vector<std::string> NickFlagManager::SplitNames(const std::string& text) {
@@ -88,7 +98,7 @@ void NickFlagManager::Awake() {
 }
 
 void NickFlagManager::LoadNames() {
-    std::string path = NamesPath();
+    std::string path = NamesPath(GetWorld());
     std::ifstream in(path, std::ios::binary);
     m_textAsset.clear();
     if (in) {

@@ -417,7 +417,7 @@ void MainScreen::PlaceStartHints() {
                 cam ? cam->fieldOfView : 0,
                 engine::Camera::ScreenSize(GetWorld()),
                 engine::Camera::BottomInset(GetWorld()),
-                BackgroundController::BottomInset(),
+                BackgroundController::BottomInset(GetWorld()),
                 PlayHint->GetText(),
                 Tagline ? Tagline->GetText() : ""};
     if (key == hintKey_) return;
@@ -425,7 +425,7 @@ void MainScreen::PlaceStartHints() {
 
     taglinePlaced_ = false;
     PlayHint->SetFontSize(kHintFont);
-    const engine::Vec2 lift{0, BackgroundController::BottomInset()};
+    const engine::Vec2 lift{0, BackgroundController::BottomInset(GetWorld())};
     hintRect->SetAnchoredPosition(kHintHome + lift);
     if (tagRect) tagRect->SetAnchoredPosition(kTaglineOverHint);
     if (BossGoal)

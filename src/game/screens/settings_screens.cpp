@@ -78,7 +78,7 @@ void SettingsScreen::VibrationSwitch() {
 }
 
 void SettingsScreen::LanguageSwitch() {
-    lang::Choose(lang::Current() == Language::Zh ? Language::En : Language::Zh);
+    lang::Choose(GetWorld(), lang::Current() == Language::Zh ? Language::En : Language::Zh);
     // Bound labels follow at once; the level label is written from a number, so write it again.
     GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->gameScreen) gm->gameScreen->SetLevel(gm->CurrentLevel);

@@ -300,7 +300,8 @@ void ShopScreen::OnSelect(ShopItem* shopItem) {
     keys.Save();
     currentBall = shopItem;
     ChangeSelector(shopItem);
-    SkinBallItem* skin = SkinManager::instance ? SkinManager::instance->GetBall(shopItem->ItemName) : nullptr;
+    SkinManager* skins = SkinManager::instance(GetWorld());
+    SkinBallItem* skin = skins ? skins->GetBall(shopItem->ItemName) : nullptr;
     if (!skin) {
         // Tiles are built from the catalogue, so this is a data fault; keep the balls as they are.
         engine::Log::Warning("#### ShopScreen.OnSelect: no skin named \"", shopItem->ItemName, "\"");
