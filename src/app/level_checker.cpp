@@ -345,20 +345,15 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     const auto wall0 = std::chrono::steady_clock::now();
     // Each run starts from the progress the check started from: what one run earned (gems,
     // scores) is not the next one's.
-    struct Progress {
-        int GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
-    } const start{gm->GemCounter, gm->BestScore, gm->LeaderBoardScore, gm->LastLeaderBoardScore};
+    const GameManager::Progress start = gm->CurrentProgress();
     for (int run = 0; run < runs; ++run) {
-        gm->GemCounter = start.GemCounter;
-        gm->BestScore = start.BestScore;
-        gm->LeaderBoardScore = start.LeaderBoardScore;
-        gm->LastLeaderBoardScore = start.LastLeaderBoardScore;
+        gm->RestoreProgress(start);
         LevelManager::TemplateList one{t};
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
         world.GetRandom().Seed(seed + 7919u * static_cast<uint32_t>(run) +
                                104729u * NameSeed(t->name));
-        gm->CurrentLevel = boss ? bossLevel : 1;
+        gm->GoToLevel(boss ? bossLevel : 1);
         gm->Reset();
         if (!co_await scripts::WaitForLevelReady(world, 120)) {
             engine::Log::Error("check-levels: ", t->name, " did not build");
@@ -410,9 +405,7 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     GameManager* gm = GameManager::instance(world);
     LevelManager* lm = LevelManager::instance(world);
     // The runs complete and fail levels, which saves progress: keep the player's to put back.
-    struct Progress {
-        int CurrentLevel, GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
-    } const before{gm->CurrentLevel, gm->GemCounter, gm->BestScore, gm->LeaderBoardScore, gm->LastLeaderBoardScore};
+    const GameManager::Progress before = gm->CurrentProgress();
 
     const int runs = o.runs > 0 ? o.runs : 5;
     const LevelLibrary& lib = LevelLibrary::Get();
@@ -430,11 +423,7 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     const int rc = PrintCheckTable(rows, runs, out, context);
 
     // Leave the player's progress and the level lists as they were.
-    gm->CurrentLevel = before.CurrentLevel;
-    gm->GemCounter = before.GemCounter;
-    gm->BestScore = before.BestScore;
-    gm->LeaderBoardScore = before.LeaderBoardScore;
-    gm->LastLeaderBoardScore = before.LastLeaderBoardScore;
+    gm->RestoreProgress(before);
     gm->SaveData(gm->CurrentLevel);
     lm->UseLibrary(lib);
     gm->Reset();

@@ -81,7 +81,7 @@ Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, 
         LevelManager::TemplateList one{t};
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
-        gm->CurrentLevel = boss ? bossLevel : 1;
+        gm->GoToLevel(boss ? bossLevel : 1);
         gm->Reset();
         label->SetText(t->name);
         if (!co_await WaitForLevelReady(world, 120)) {
@@ -106,7 +106,7 @@ Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, 
     }
     world.Destroy(canvas->GetNode());
     // Back to the player's level and the library's lists.
-    gm->CurrentLevel = levelBefore;
+    gm->GoToLevel(levelBefore);
     lm->UseLibrary(lib);
     gm->Reset();
     const int sheetH = rows * cellH + (rows + 1) * kGap;

@@ -78,6 +78,43 @@ float GameManager::FieldOfViewFor(float width, float height) {
     return 50.0f;
 }
 
+void GameManager::Connect(Scene scene) {
+    gameScreen = scene.gameScreen;
+    mainScreen = scene.mainScreen;
+    Tutorial = scene.Tutorial;
+    failLevelScreen = scene.failLevelScreen;
+    completeLevelScreen = scene.completeLevelScreen;
+    shopScreen = scene.shopScreen;
+    settingsScreen = scene.settingsScreen;
+    userInfoScreen = scene.userInfoScreen;
+    noGoldScreen = scene.noGoldScreen;
+    ControllerMultiplier = scene.ControllerMultiplier;
+    ControllerDamping = scene.ControllerDamping;
+    MainCam = scene.MainCam;
+    BallsPool = scene.BallsPool;
+    SubEffectPool = scene.SubEffectPool;
+    DivideEffectPool = scene.DivideEffectPool;
+    ReferencePoint = scene.ReferencePoint;
+    cameraMove = scene.cameraMove;
+    DestoryTrigger = scene.DestoryTrigger;
+    Fogs = scene.Fogs;
+    applyFieldOfView = std::move(scene.applyFieldOfView);
+    screenWidth = std::move(scene.screenWidth);
+    screenHeight = std::move(scene.screenHeight);
+}
+
+GameManager::Progress GameManager::CurrentProgress() const {
+    return {CurrentLevel, GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore};
+}
+
+void GameManager::RestoreProgress(const Progress& p) {
+    CurrentLevel = p.CurrentLevel;
+    GemCounter = p.GemCounter;
+    BestScore = p.BestScore;
+    LeaderBoardScore = p.LeaderBoardScore;
+    LastLeaderBoardScore = p.LastLeaderBoardScore;
+}
+
 void GameManager::Awake() {
     SingletonBehaviour<GameManager>::Awake();
     if (instance(GetWorld()) != this) return;

@@ -317,7 +317,7 @@ void LeaderBoardView::Destroy() {
 void LeaderBoardView::Reward() {
     GameManager* gm = GameManager::instance(GetWorld());
     if (!gm) return;
-    gm->LeaderBoardScore = gm->LeaderBoardScore + 2 * (gm->LeaderBoardScore - gm->LastLeaderBoardScore);
+    gm->TripleLeaderBoardGain();
     gm->SaveData(gm->CurrentLevel + 1);
     sequence.Kill(false);
     Destroy();

@@ -248,7 +248,7 @@ void ShopScreen::UnlockRandom() {
     std::vector<int> shuffled = locked;
     FisherYates(shuffled);
 
-    gm->GemCounter -= price;
+    gm->SpendGems(price);
     SetGems(gm->GemCounter);
     gm->SaveData(gm->CurrentLevel);
     UpdateButtons(KorvoRewardedAds::IsReady());
@@ -310,7 +310,7 @@ void ShopScreen::OnSelect(ShopItem* shopItem) {
     GameManager* gm = GameManager::instance(GetWorld());
     if (!gm) return;
     if (gm->BallsPool) gm->BallsPool->ReturnAll();
-    gm->CurrentBallSkin = skin;
+    gm->WearBallSkin(skin);
     if (gm->BallsPool) {
         gm->BallsPool->SetTemplate(skin->ItemTemplate);
         gm->BallsPool->DropIdle();
