@@ -1,6 +1,6 @@
 // Two whole games side by side in one process: each world owns its generator, tweens, sound,
-// haptics, host, storage, levels, publisher kit and game singletons, and a change in one is
-// invisible in the other.
+// haptics, host, storage, levels, publisher kit, game singletons, banner, skin catalogue and
+// leader board names, and a change in one is invisible in the other.
 #include <string>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,10 @@
 #include "game/host/android_helper.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
+#include "game/level/skin_manager.h"
+#include "game/screens/leader_board.h"
+#include "game/ui/background_controller.h"
+#include "game/ui/change_front_manger.h"
 
 namespace {
 // Runs fn inside one frame of the world, as the game's own code runs (timers phase).
@@ -139,6 +143,44 @@ TEST_F(TwoWorlds, AMaterialSourceThemesOnlyItsWorldsLevels) {
     };
     EXPECT_EQ(front(a.world), red);
     EXPECT_NE(front(b.world), red);
+}
+
+TEST_F(TwoWorlds, BannerSkinsNamesAndFontSwitchAreTheirWorldsOwn) {
+    // Each game built its own banner holder; on android the banner is up from the start.
+    BackgroundController* bannerA = BackgroundController::Instance(a.world);
+    BackgroundController* bannerB = BackgroundController::Instance(b.world);
+    ASSERT_TRUE(bannerA && bannerB);
+    EXPECT_NE(bannerA, bannerB);
+    EXPECT_FALSE(BackgroundController::BannerShown(a.world));
+    EXPECT_TRUE(BackgroundController::BannerShown(b.world));
+    BackgroundController::SetBannerShown(a.world, true);
+    BackgroundController::SetBannerShown(b.world, false);
+    EXPECT_TRUE(bannerA->backgroundImage->ActiveSelf());
+    EXPECT_FALSE(bannerB->backgroundImage->ActiveSelf());
+    EXPECT_EQ(BackgroundController::BottomInset(a.world), BackgroundController::kStripHeight);
+    EXPECT_EQ(BackgroundController::BottomInset(b.world), 0.0f);
+    EXPECT_EQ(BackgroundController::backgroundLastHeight(a.world), 0);
+
+    SkinManager* skinsA = SkinManager::instance(a.world);
+    SkinManager* skinsB = SkinManager::instance(b.world);
+    ASSERT_TRUE(skinsA && skinsB);
+    EXPECT_NE(skinsA, skinsB);
+    EXPECT_EQ(a.gm().CurrentBallSkin, &skinsA->Balls.front()) << "each game wears a skin of its own catalogue";
+    EXPECT_EQ(b.gm().CurrentBallSkin, &skinsB->Balls.front());
+
+    // One world's names file and names list are not the other's.
+    const std::string shipped = NickFlagManager::NamesPath(b.world);
+    NickFlagManager* namesA = NickFlagManager::instance(a.world);
+    NickFlagManager* namesB = NickFlagManager::instance(b.world);
+    ASSERT_TRUE(namesA && namesB);
+    const size_t shippedNames = namesB->m_namesList.size();
+    ASSERT_GT(shippedNames, 1u);
+    NickFlagManager::SetNamesPath(a.world, TestDir("a") + "/no-such-names.txt");
+    EXPECT_EQ(namesA->m_namesList.size(), 1u) << "the missing file leaves the fallback entry";
+    EXPECT_EQ(namesB->m_namesList.size(), shippedNames);
+    EXPECT_EQ(NickFlagManager::NamesPath(b.world), shipped);
+
+    EXPECT_NE(&ChangeFrontManger::Instance(a.world), &ChangeFrontManger::Instance(b.world));
 }
 
 TEST(OneWorldAfterAnother, AFreshWorldStartsWithoutTheLastOnesState) {
