@@ -1,14 +1,13 @@
 // The two singleton bases: SingletonBehaviour for scene components that exist once, and
-// Util::Singleton for plain objects created on first use. Both keep their one object in the
-// running world's context (GameContext), not in a static: each world has its own, and it goes
-// with the world.
+// Util::Singleton for plain objects created on first use. Both keep their one object in a world's
+// context, not in a static: each world has its own, and it goes with the world. Both are asked
+// with the world (a component passes its own, GetWorld()); there is no "running world" form.
 #pragma once
 #include <memory>
 #include <mutex>
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
-#include "game/context/game_context.h"
 
 // Scene component of which exactly one is used per world. The first registered stays in charge; a
 // duplicate removes itself (its node stays). A destroyed instance counts as absent.
@@ -47,7 +46,8 @@ private:
 namespace Util {
 
 // Plain object created on first use, once per world, under a lock with a second check inside it.
-// Init() runs once, right after construction (a C++ constructor cannot reach the derived override).
+// Init() runs once, right after construction (a C++ constructor cannot reach the derived override);
+// by then GetWorld() is the world it was made for.
 template <typename T>
 class Singleton {
 public:
