@@ -168,10 +168,10 @@ TEST(UserInfoScreen, AStoreInMemoryIsToldAsSuch) {
     memory.OpenInMemory();
     engine::World world;
     GameStorage::Install(world, &memory);
-    std::string text = UserInfoScreen::InfoText();
+    std::string text = UserInfoScreen::InfoText(world);
     EXPECT_NE(text.find("内存"), std::string::npos) << text;
     EXPECT_EQ(text.find("进度保存在"), std::string::npos) << text;
-    EXPECT_EQ(UserInfoScreen::PathInfo(), "");
+    EXPECT_EQ(UserInfoScreen::PathInfo(world), "");
     engine::TextRaster::SetFontPath(BALLMAZE_FONT_PATH);
     EXPECT_TRUE(engine::TextRaster::Covers(text)) << text;
     engine::TextRaster::Shutdown();

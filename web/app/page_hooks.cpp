@@ -36,11 +36,13 @@ EMSCRIPTEN_KEEPALIVE const float* ballmaze_maze_probe() {
 }
 
 EMSCRIPTEN_KEEPALIVE int ballmaze_stored_level() {
-    return static_cast<int>(GameStorage::Keys().GetInt("current_level", 0));
+    engine::World* world = app::PageWorld();
+    return world ? static_cast<int>(GameStorage::Keys(*world).GetInt("current_level", 0)) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int ballmaze_stored_gems() {
-    return static_cast<int>(GameStorage::Keys().GetInt("gem_counter", 0));
+    engine::World* world = app::PageWorld();
+    return world ? static_cast<int>(GameStorage::Keys(*world).GetInt("gem_counter", 0)) : 0;
 }
 
 } // extern "C"

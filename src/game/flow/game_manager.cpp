@@ -163,7 +163,7 @@ void GameManager::OnApplicationFocus(bool focused) {
 }
 
 void GameManager::LoadData() {
-    auto& k = GameStorage::Keys();
+    auto& k = GameStorage::Keys(GetWorld());
     // A bad stored value must never leave the player without a level to play.
     CurrentLevel = StoredInt(k, "current_level", kStoredLevel, kStoredLevel.Clamp(CurrentLevel));
     GemCounter = StoredInt(k, "gem_counter", kStoredCount, kStoredCount.Clamp(GemCounter));
@@ -197,7 +197,7 @@ void GameManager::LoadData() {
 }
 
 void GameManager::SaveData(int level) {
-    auto& k = GameStorage::Keys();
+    auto& k = GameStorage::Keys(GetWorld());
     // Within what LoadData accepts: winning the last level keeps the player on it.
     k.SetInt("current_level", kStoredLevel.Clamp(level));
     k.SetInt("gem_counter", kStoredCount.Clamp(GemCounter));
@@ -354,14 +354,14 @@ void GameManager::SetProgress(float value) {
 }
 
 void GameManager::SetSoundsEnable(bool value) {
-    GameStorage::Keys().SetInt("sounds_enable", BoolKey(value));
-    GameStorage::Keys().Save();
+    GameStorage::Keys(GetWorld()).SetInt("sounds_enable", BoolKey(value));
+    GameStorage::Keys(GetWorld()).Save();
     if (auto* am = AudioManager::instance(GetWorld())) value ? am->SoundOn() : am->SoundOff();
 }
 
 void GameManager::SetHapticEnable(bool value) {
-    GameStorage::Keys().SetInt("haptic_enable", BoolKey(value));
-    GameStorage::Keys().Save();
+    GameStorage::Keys(GetWorld()).SetInt("haptic_enable", BoolKey(value));
+    GameStorage::Keys(GetWorld()).Save();
     if (auto* hm = HapticManager::instance(GetWorld())) hm->isHapticPlay = value;
 }
 

@@ -82,7 +82,7 @@ SkinBallItem* SkinManager::GetBall(const std::string& name) {
 
 SkinBallItem* SkinManager::GetLockedItem() {
     for (auto& b : Balls)
-        if (GameStorage::Keys().GetInt(b.Name, 0) == 0) return &b;
+        if (GameStorage::Keys(GetWorld()).GetInt(b.Name, 0) == 0) return &b;
     return nullptr;
 }
 

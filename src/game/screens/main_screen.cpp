@@ -122,7 +122,7 @@ std::string SaveNoticeText(const std::string& problem) {
 
 void MainScreen::OnEnable() {
     if (SaveNotice) {
-        const std::string notice = SaveNoticeText(GameStorage::Get().SaveProblem());
+        const std::string notice = SaveNoticeText(GameStorage::Get(GetWorld()).SaveProblem());
         SaveNotice->SetText(notice);
         SaveNotice->GetNode()->SetActive(!notice.empty());
     }

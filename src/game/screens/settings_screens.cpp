@@ -180,16 +180,16 @@ namespace {
 bool InMemory(engine::Storage& s) { return s.Status() == engine::OpenStatus::InMemory || s.Path().empty(); }
 } // namespace
 
-std::string UserInfoScreen::InfoText() {
-    engine::Storage& s = GameStorage::Get();
+std::string UserInfoScreen::InfoText(engine::World& world) {
+    engine::Storage& s = GameStorage::Get(world);
     // Lines are broken in the tables: the wrapper would start a line with punctuation.
     std::string text = Tr("userinfo.game", BALLMAZE_VERSION) + "\n\n" + Tr("userinfo.kept") + "\n\n";
     text += InMemory(s) ? Tr("userinfo.memory") : Tr("userinfo.start_over");
     return text;
 }
 
-std::string UserInfoScreen::PathInfo() {
-    engine::Storage& s = GameStorage::Get();
+std::string UserInfoScreen::PathInfo(engine::World& world) {
+    engine::Storage& s = GameStorage::Get(world);
     if (InMemory(s)) return {};
     return Tr("userinfo.where") + "\n" + BreakPath(s.Path(), 44);
 }
@@ -205,8 +205,8 @@ void UserInfoScreen::Start() {
 }
 
 void UserInfoScreen::OnEnable() {
-    if (BodyText) BodyText->SetText(InfoText());
-    if (PathText) PathText->SetText(PathInfo());
+    if (BodyText) BodyText->SetText(InfoText(GetWorld()));
+    if (PathText) PathText->SetText(PathInfo(GetWorld()));
 }
 
 // ---- layout ----

@@ -82,7 +82,7 @@ void ShopItem::Unlock() {
 // ---- ShopScreen: lifecycle ----
 
 void ShopScreen::Awake() {
-    if (!GameStorage::Keys().HasKey(kCurrentBallKey)) InitData();
+    if (!GameStorage::Keys(GetWorld()).HasKey(kCurrentBallKey)) InitData();
     ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode());
 }
 
@@ -153,7 +153,7 @@ void ShopScreen::FinishPendingWork() {
 // ---- data ----
 
 void ShopScreen::InitData() {
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     for (ShopItem* t : Page1) keys.SetInt(t->ItemName, 0);
     for (ShopItem* t : Page2) keys.SetInt(t->ItemName, 0);
     if (!Page1.empty()) {
@@ -164,7 +164,7 @@ void ShopScreen::InitData() {
 }
 
 void ShopScreen::OpenShop() {
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     std::string key = keys.GetString(kCurrentBallKey, "");
     lockedPage1.clear();
     lockedPage2.clear();
@@ -279,7 +279,7 @@ void ShopScreen::FinishUnlock(int id) {
     PendingUnlock done = *it;
     pendingUnlocks_.erase(it);
     ShopItem* tile = done.tile;
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     keys.SetInt(tile->ItemName, 1);
     keys.SetString(kCurrentBallKey, tile->ItemName);
     keys.Save();
@@ -295,7 +295,7 @@ void ShopScreen::FinishUnlock(int id) {
 
 void ShopScreen::OnSelect(ShopItem* shopItem) {
     if (!shopItem || shopItem->IsLock || shopItem->itemType != ItemType::Ball) return;
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     keys.SetString(kCurrentBallKey, shopItem->ItemName);
     keys.Save();
     currentBall = shopItem;
