@@ -333,7 +333,7 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     row.style = BotStyleName(pick.style);
     s.style = pick.style;
     row.shipped = IsShippedList(pick.list);
-    const auto& list = LevelLibrary::Get().List(pick.list);
+    const auto& list = LevelLibrary::Get(world).List(pick.list);
     if (pick.index < 0 || pick.index >= static_cast<int>(list.size()) || list[pick.index]->name != pick.name) {
         engine::Log::Error("check-levels: ", pick.list, " has no ", pick.name, " at ", pick.index);
         row.runs = row.stuck = runs;
@@ -408,7 +408,7 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     const GameManager::Progress before = gm->CurrentProgress();
 
     const int runs = o.runs > 0 ? o.runs : 5;
-    const LevelLibrary& lib = LevelLibrary::Get();
+    const LevelLibrary& lib = LevelLibrary::Get(world);
     std::string error;
     const std::vector<CheckPick> picks = WithStyles(PicksOf(lib, o.only, error), o.bot);
     if (!error.empty()) {

@@ -46,7 +46,7 @@ void Blit(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uint8_t>&
 namespace scripts {
 
 Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, std::FILE* out) {
-    const LevelLibrary& lib = LevelLibrary::Get();
+    const LevelLibrary& lib = LevelLibrary::Get(world);
     const auto names = LevelLibrary::ListNames();
     if (std::find(names.begin(), names.end(), o.sheetList) == names.end() || lib.List(o.sheetList).empty()) {
         std::fprintf(out, "level-sheet: no templates in a list named '%s'\n", o.sheetList.c_str());

@@ -61,7 +61,7 @@ void LevelManager::EnsureTemplateLists() {
     const TemplateList* lists[] = {&StartLevelTemplates, &StartLevelTemplatesWithoutObstacles, &LevelTemplates,
                                    &LevelMixedTemplates, &LevelTemplatesWithoutObstacles, &BossLevelTemplates};
     bool anySet = std::any_of(std::begin(lists), std::end(lists), [](const TemplateList* l) { return !l->empty(); });
-    if (!anySet) UseLibrary(LevelLibrary::Get());
+    if (!anySet) UseLibrary(LevelLibrary::Get(GetWorld()));
 }
 
 std::vector<int> LevelManager::LinerRandPeriod(int offset, int periodLength) {
