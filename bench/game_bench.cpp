@@ -108,7 +108,8 @@ void PrintTables() {
                     "balls=%d->%d in_maze=%d maze_deg_per_s=%.0f continuous_steps=%.2f camera_drop=%.2f\n",
                     kBalls, rocking ? "rocking" : "still", ours, mean, raw, ours / raw, rocking ? "turning" : "static",
                     box2d, ours / box2d,
-                    ballsBefore, BallsInPlay(scene.GameWorld()), scene.InMaze(), (scene.Turned() - turned0) / (kMeasureSteps * kDt),
+                    ballsBefore, BallsInPlay(scene.GameWorld()), scene.InMaze(),
+                    (scene.Turned() - turned0) / (kMeasureSteps * kDt),
                     static_cast<double>(scene.Physics().ContinuousSteps() - cont0) / kMeasureSteps,
                     scene.CameraDrop());
         std::printf("game: boss box2d census mode=%s ours %s raw %s\n", rocking ? "rocking" : "still", ourCensus.c_str(),

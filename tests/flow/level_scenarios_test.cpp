@@ -80,7 +80,8 @@ TEST(LevelScenario, BotCompletesTheFirstStartLevelAndTheNextButtonBuildsTheSecon
     EXPECT_GE(run.gm().GemCounter, gems + CompleteLevelScreen::kBaseGems);
     auto* layout = run.level()->GetNode()->GetComponent<LevelLayout>();
     ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(layout->source, LevelManager::instance(run.world)->ChooseTemplate(2).template_) << "the generator's level 2";
+    EXPECT_EQ(layout->source, LevelManager::instance(run.world)->ChooseTemplate(2).template_)
+        << "the generator's level 2";
     EXPECT_EQ(run.level()->TotalFillCount, 0);
     EXPECT_FALSE(run.Active(done));
 }

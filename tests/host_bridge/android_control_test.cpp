@@ -179,7 +179,8 @@ TEST_F(BridgeTest, InterstitialSlotsFollowTheLatestRequestAndClearOnlyTheComplet
 TEST_F(BridgeTest, VideoRewardsOnceButCloseRunsOnEveryCloseAnswer) {
     StartRecording(Platform::Android);
     Fired f;
-    AndroidControl::Instance(world).CallAndroidFunc("showRwAd", "video", f.Make("reward"), f.Make("close"), f.Make("error"));
+    AndroidControl::Instance(world).CallAndroidFunc("showRwAd", "video", f.Make("reward"), f.Make("close"),
+                                                    f.Make("error"));
     Answer("AdCompleteCallback");
     Answer("AdCompleteCallback");
     Answer("AdCloseCallback");

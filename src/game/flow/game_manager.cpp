@@ -254,7 +254,8 @@ void GameManager::StartPlay() {
                 SetActive(gameScreen, true);
                 if (gameScreen) {
                     gameScreen->SetLevel(CurrentLevel);
-                    Level* lv = LevelManager::instance(GetWorld()) ? LevelManager::instance(GetWorld())->CurrentLevel : nullptr;
+                    LevelManager* lm = LevelManager::instance(GetWorld());
+                    Level* lv = lm ? lm->CurrentLevel : nullptr;
                     gameScreen->SetBalls(lv ? lv->TotalCount : 0);
                     gameScreen->SetProgress(0);
                 }
@@ -317,7 +318,8 @@ void GameManager::FailLevel() {
     // A tween, not a timer: a reset within this second cancels it.
     engine::TweenManager::Of(GetWorld()).NewSequence().AppendInterval(1.0f).OnComplete([this] {
         SetActive(failLevelScreen, true);
-        GetWorld().GetTimers().After(1.0, [&world = GetWorld()] { AdControl::Instance(world).ShowIntAd("game_sb", [] {}, nullptr); });
+        GetWorld().GetTimers().After(1.0,
+                                     [&world = GetWorld()] { AdControl::Instance(world).ShowIntAd("game_sb", [] {}, nullptr); });
     });
     std::string level = std::to_string(CurrentLevel);
     UmengDisMgr::Instance(GetWorld()).CountOnPeoples("all05", level);

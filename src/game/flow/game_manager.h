@@ -134,7 +134,9 @@ public:
     // The balls wear this skin from now on (the pool's template is the shop's to switch).
     void WearBallSkin(SkinBallItem* skin) { CurrentBallSkin = skin; }
     // The leader board's video reward: the score the last level added counts three times.
-    void TripleLeaderBoardGain() { LeaderBoardScore = LeaderBoardScore + 2 * (LeaderBoardScore - LastLeaderBoardScore); }
+    void TripleLeaderBoardGain() {
+        LeaderBoardScore = LeaderBoardScore + 2 * (LeaderBoardScore - LastLeaderBoardScore);
+    }
 
     bool FailedThisLevel() const { return levelFailed; }
     // Gems of the level just won that are already credited and saved with it, but not yet shown

@@ -52,7 +52,8 @@ void AdControl::ShowRwAd(const std::string& id, Callback complete, Callback clos
         return;
     }
     canAwake = false;
-    AndroidControl::Instance(GetWorld()).CallAndroidFunc("showRwAd", id, std::move(complete), std::move(close), std::move(fail));
+    AndroidControl::Instance(GetWorld())
+        .CallAndroidFunc("showRwAd", id, std::move(complete), std::move(close), std::move(fail));
 }
 
 void AdControl::ShowMessageAd(const std::string& id, int32_t x, int32_t y, Callback succ, Callback, Callback) {
@@ -114,7 +115,9 @@ void AdControl::UMStatistics(const std::string& id, const std::string& num) {
 }
 
 void AdControl::GetServerMessage(const std::string& poisitonName, Callback succ, Callback fail) {
-    if (isShowAd) AndroidControl::Instance(GetWorld()).CallGetMessage("GetExtraParams", poisitonName, std::move(succ), std::move(fail));
+    if (isShowAd)
+        AndroidControl::Instance(GetWorld())
+            .CallGetMessage("GetExtraParams", poisitonName, std::move(succ), std::move(fail));
 }
 
 void AdControl::Parameter(const std::string& str, Callback succ, Callback fail) {

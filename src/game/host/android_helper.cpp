@@ -51,7 +51,9 @@ void AndroidHelper::Awake() {
 
 void AndroidHelper::AdCompleteCallback(const std::string&) { AndroidControl::Instance(GetWorld()).CompleteCallback(); }
 
-void AndroidHelper::AdIntCompleteCallback(const std::string&) { AndroidControl::Instance(GetWorld()).IntCompleteCallback(); }
+void AndroidHelper::AdIntCompleteCallback(const std::string&) {
+    AndroidControl::Instance(GetWorld()).IntCompleteCallback();
+}
 
 void AndroidHelper::IntAdExtraParamsCallback(const std::string& info) {
     auto& bridge = AndroidControl::Instance(GetWorld());
@@ -82,7 +84,9 @@ void AndroidHelper::AdErrorCallback(const std::string&) { AndroidControl::Instan
 
 void AndroidHelper::AdReadyCallback(const std::string&) { AndroidControl::Instance(GetWorld()).ReadyCallback(); }
 
-void AndroidHelper::AdCompleteGameAwake(const std::string&) { AndroidControl::Instance(GetWorld()).ComplwteAdGameAwakeCallBack(); }
+void AndroidHelper::AdCompleteGameAwake(const std::string&) {
+    AndroidControl::Instance(GetWorld()).ComplwteAdGameAwakeCallBack();
+}
 
 void AndroidHelper::GetEdition(const std::string& info) {
     auto& bridge = AndroidControl::Instance(GetWorld());

@@ -51,7 +51,8 @@ void Level::Start() {
     GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->MainCam) gm->MainCam->SetPositionAndRotation(CamPosition, CamRotation);
     UpdateCounter();
-    if (MaterialManager* mm = MaterialManager::instance(GetWorld()); mm && Stand) mm->ApplyStandMaterials(Stand->GetNode());
+    if (MaterialManager* mm = MaterialManager::instance(GetWorld()); mm && Stand)
+        mm->ApplyStandMaterials(Stand->GetNode());
     if (gm && gm->cameraMove && Bucket) gm->cameraMove->PosYLimitUpdate(Bucket->Position().y);
     LevelManager* lm = LevelManager::instance(GetWorld());
     isBossLevel = lm && lm->isBossLevel;

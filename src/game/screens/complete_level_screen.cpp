@@ -31,7 +31,10 @@ void Show(engine::Node* n, bool on) {
 void SetScale(engine::Node* n, const engine::Vec3& s) {
     if (n) n->SetLocalScale(s);
 }
-Level* CurrentLevel(engine::World& world) { return LevelManager::instance(world) ? LevelManager::instance(world)->CurrentLevel : nullptr; }
+Level* CurrentLevel(engine::World& world) {
+    LevelManager* lm = LevelManager::instance(world);
+    return lm ? lm->CurrentLevel : nullptr;
+}
 
 // The bottom buttons: the video offer and the next button share a place, the decline under it.
 const engine::Vec2 kOfferPos{0, 340}, kDeclinePos{0, 190};

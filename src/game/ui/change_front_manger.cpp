@@ -12,7 +12,9 @@
 #include "engine/ui/font_resource.h"
 #include "engine/ui/text.h"
 
-ChangeFrontManger& ChangeFrontManger::Instance(engine::World& world) { return world.Context().Get<ChangeFrontManger>(); }
+ChangeFrontManger& ChangeFrontManger::Instance(engine::World& world) {
+    return world.Context().Get<ChangeFrontManger>();
+}
 
 void ChangeFrontManger::FrontChange(engine::Node* thisT) {
     // Loaded on every call: the resource table may point the name elsewhere meanwhile.
