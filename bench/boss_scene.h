@@ -66,15 +66,15 @@ public:
         world.LoadStageNow("Loading");
         world.RunFrames(3);
     }
-    GameManager& gm() { return *GameManager::instance(); }
-    Level* level() { return LevelManager::instance()->CurrentLevel; }
+    GameManager& gm() { return *GameManager::instance(world); }
+    Level* level() { return LevelManager::instance(world)->CurrentLevel; }
 
     engine::Storage storage;
     engine::World world;
 };
 
-inline int BallsInPlay() {
-    GameManager* gm = GameManager::instance();
+inline int BallsInPlay(engine::World& world) {
+    GameManager* gm = GameManager::instance(world);
     return gm && gm->BallsPool ? static_cast<int>(gm->BallsPool->TakenCount()) : 0;
 }
 
@@ -96,7 +96,7 @@ public:
         finger_ = g_.world.GetSystem<engine::Finger>();
         physics_ = g_.world.GetSystem<engine::PhysicsWorld>();
         app::BotSettings bot;
-        if (!app::WaitForLevelReady(g_.world, bot) || !LevelManager::instance()->isBossLevel) {
+        if (!app::WaitForLevelReady(g_.world, bot) || !LevelManager::instance(g_.world)->isBossLevel) {
             std::fprintf(stderr, "game bench: level 11 is not a boss level on the main screen\n");
             std::exit(1);
         }
@@ -126,7 +126,7 @@ public:
                 spots.push_back(pivot + engine::Vec3(x, y, 0));
             }
         std::sort(spots.begin(), spots.end(), [](const engine::Vec3& a, const engine::Vec3& b) { return a.y < b.y; });
-        int need = balls - BallsInPlay();
+        int need = balls - BallsInPlay(g_.world);
         for (int i = 0; i < need; ++i) {
             engine::Vec3 p = i < static_cast<int>(spots.size())
                                  ? spots[static_cast<size_t>(i)]
@@ -193,6 +193,7 @@ public:
     void RecordParts(std::vector<StepParts>* out) { parts_ = out; }
 
     engine::PhysicsWorld& Physics() { return *physics_; }
+    engine::World& GameWorld() { return g_.world; }
     engine::Node* Maze() { return maze_; }
     Game& GetGame() { return g_; }
     // Box2D's own time inside the steps so far (its profile), ms per step.

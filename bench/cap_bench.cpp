@@ -44,8 +44,8 @@ double Pct(std::vector<double> v, double q) {
     return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-int InPlay() {
-    GameManager* gm = GameManager::instance();
+int InPlay(engine::World& world) {
+    GameManager* gm = GameManager::instance(world);
     return gm && gm->BallsPool ? static_cast<int>(gm->BallsPool->TakenCount()) : 0;
 }
 
@@ -84,7 +84,7 @@ void Run(app::BotStyle style, bool checks, int levelNumber) {
             auto s = Clock::now();
             w.Frame(1.0f / 60.0f);
             double ms = std::chrono::duration<double, std::milli>(Clock::now() - s).count();
-            int n = InPlay();
+            int n = InPlay(w);
             maxInPlay = std::max(maxInPlay, n);
             frames.push_back({n, ms});
         };

@@ -68,9 +68,9 @@ Result Measure(bool career, int saveLevels, int playLevels) {
         Game g(kCareer + 1);
         if (career) {
             FillCareer(g.storage);
-            UmengDisMgr::Depose();
+            UmengDisMgr::Depose(g.world);
         }
-        auto& stats = UmengDisMgr::Instance();
+        auto& stats = UmengDisMgr::Instance(g.world);
         std::vector<double> ms, kb;
         for (int i = 0; i < saveLevels; ++i) {
             const std::string l = std::to_string(kCareer + 1 + i);
@@ -90,7 +90,7 @@ Result Measure(bool career, int saveLevels, int playLevels) {
         Game g(kCareer + 1);
         if (career) {
             FillCareer(g.storage);
-            UmengDisMgr::Depose();
+            UmengDisMgr::Depose(g.world);
         }
         app::BotSettings bot;
         double sim = 0;

@@ -83,7 +83,7 @@ void PrintTables() {
         std::string ourCensus;
         for (int i = 0; i < scene.Physics().NativeCount(); ++i)
             ourCensus += (i ? " + frame " : "") + Census(scene.Physics().Native(i));
-        int ballsBefore = BallsInPlay();
+        int ballsBefore = BallsInPlay(scene.GameWorld());
         int64_t cont0 = scene.Physics().ContinuousSteps();
         double turned0 = scene.Turned();
         scene.Box2dMs().clear();
@@ -108,7 +108,8 @@ void PrintTables() {
                     "balls=%d->%d in_maze=%d maze_deg_per_s=%.0f continuous_steps=%.2f camera_drop=%.2f\n",
                     kBalls, rocking ? "rocking" : "still", ours, mean, raw, ours / raw, rocking ? "turning" : "static",
                     box2d, ours / box2d,
-                    ballsBefore, BallsInPlay(), scene.InMaze(), (scene.Turned() - turned0) / (kMeasureSteps * kDt),
+                    ballsBefore, BallsInPlay(scene.GameWorld()), scene.InMaze(),
+                    (scene.Turned() - turned0) / (kMeasureSteps * kDt),
                     static_cast<double>(scene.Physics().ContinuousSteps() - cont0) / kMeasureSteps,
                     scene.CameraDrop());
         std::printf("game: boss box2d census mode=%s ours %s raw %s\n", rocking ? "rocking" : "still", ourCensus.c_str(),
@@ -163,7 +164,7 @@ void BM_BossStep(benchmark::State& state) {
         mode = static_cast<int>(state.range(0));
     }
     for (auto _ : state) scene->Step(nullptr, nullptr);
-    state.counters["balls"] = BallsInPlay();
+    state.counters["balls"] = BallsInPlay(scene->GameWorld());
 }
 BENCHMARK(BM_BossStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -69,9 +69,9 @@ float WrapDegrees(float a) {
     return (a < 0 ? a + 360.0f : a) - 180.0f;
 }
 
-View Look() {
+View Look(engine::World& world) {
     View v;
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(world);
     v.level = lm ? lm->CurrentLevel : nullptr;
     if (!v.level) return v;
     v.layout = v.level->GetNode()->GetComponent<LevelLayout>();
@@ -143,10 +143,10 @@ int StarsFor(int c, int p, int f) {
 
 namespace scripts {
 
-Script<bool> WaitForLevelReady(int maxFrames) {
+Script<bool> WaitForLevelReady(engine::World& world, int maxFrames) {
     for (int i = 0; i <= maxFrames; ++i) {
-        GameManager* gm = GameManager::instance();
-        LevelManager* lm = LevelManager::instance();
+        GameManager* gm = GameManager::instance(world);
+        LevelManager* lm = LevelManager::instance(world);
         if (gm && lm && lm->CurrentLevel && !gm->GameStarted && gm->mainScreen &&
             gm->mainScreen->GetNode()->ActiveInTree())
             co_return true;
@@ -168,9 +168,9 @@ constexpr float kSteadySpeed = 40;  // finger degrees per second of the slow ste
 Script<LevelRun> PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     LevelRun r;
     auto t0 = Clock::now();
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(world);
     engine::Finger* finger = world.GetSystem<engine::Finger>();
-    View v = Look();
+    View v = Look(world);
     if (!gm || !finger || !v.level) {
         engine::Log::Error("autoplay: no game manager, finger or level to play");
         co_return r;
@@ -178,7 +178,7 @@ Script<LevelRun> PlayCurrentLevel(engine::World& world, const BotSettings& s) {
     Level* level = v.level;
     r.level = gm->CurrentLevel;
     r.templateName = v.layout && v.layout->source ? v.layout->source->name : level->GetNode()->Name();
-    r.boss = LevelManager::instance()->isBossLevel;
+    r.boss = LevelManager::instance(world)->isBossLevel;
     r.complete = level->CompleteAmount;
     r.perfect = level->PerfectAmount;
     r.bot = BotStyleName(s.style);
@@ -254,7 +254,7 @@ Script<LevelRun> PlayCurrentLevel(engine::World& world, const BotSettings& s) {
             GameCall(world, "give_up");
             break;
         }
-        if (LevelManager::instance()->CurrentLevel != level) {
+        if (LevelManager::instance(world)->CurrentLevel != level) {
             engine::Log::Error("autoplay: the level was replaced while in play");
             break;
         }
@@ -392,7 +392,7 @@ namespace {
 // zooms in and its screen holds it locked. True once the level number moved on.
 Script<bool> TapWhileComingIn(engine::World& world, engine::Node* button, int level) {
     engine::Finger* finger = world.GetSystem<engine::Finger>();
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(world);
     for (int i = 0; i < 900 && button && finger && gm->CurrentLevel == level; ++i) {
         if (i % 7 == 0 && button->ActiveInTree()) {
             Vec2 at = button->GetComponent<engine::RectTransform>()->ScreenRect().Center();
@@ -407,7 +407,7 @@ Script<bool> TapWhileComingIn(engine::World& world, engine::Node* button, int le
 } // namespace
 
 Script<void> GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r) {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(world);
     if (!gm) co_return;
     const int level = gm->CurrentLevel;
     if (r.result == "completed" && gm->completeLevelScreen) {
@@ -441,8 +441,8 @@ std::string FormatLevelLine(const LevelRun& r) {
 
 // Folds the exact positions of the balls in play into `h`: two runs that agree here agree to the
 // last bit of the physics.
-void HashBallPositions(uint64_t& h) {
-    GameManager* gm = GameManager::instance();
+void HashBallPositions(engine::World& world, uint64_t& h) {
+    GameManager* gm = GameManager::instance(world);
     if (!gm || !gm->BallsPool) return;
     auto mix = [&h](const void* p, size_t n) {
         for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 0x100000001b3ull;
@@ -497,12 +497,12 @@ Script<int> RunAutoplay(engine::World& world, Options o, std::FILE* out, BotSett
         summary();
     };
     for (int i = 0; i < o.levels; ++i) {
-        if (!co_await scripts::WaitForLevelReady(1200)) {
+        if (!co_await scripts::WaitForLevelReady(world, 1200)) {
             engine::Log::Error("autoplay: no playable level on the main screen");
             std::fprintf(out, "autoplay: no playable level (stage %s)\n", world.CurrentStage().c_str());
             break;
         }
-        GameManager* gm = GameManager::instance();
+        GameManager* gm = GameManager::instance(world);
         s.style = StyleForLevel(chosen, o.seed, gm ? gm->CurrentLevel : i + 1);
         LevelRun r = co_await scripts::PlayCurrentLevel(world, s);
         std::fprintf(out, "%s\n", FormatLevelLine(r).c_str());
@@ -514,7 +514,7 @@ Script<int> RunAutoplay(engine::World& world, Options o, std::FILE* out, BotSett
         if (r.result == "completed") ++completed, st.first++;
         else if (r.result == "failed") ++failed;
         else ++stuck;
-        HashBallPositions(positions);
+        HashBallPositions(world, positions);
         // On to the next level whatever the result, so N levels are N level numbers.
         co_await scripts::GoOnAfter(world, s, r);
     }
@@ -526,7 +526,7 @@ Script<int> RunAutoplay(engine::World& world, Options o, std::FILE* out, BotSett
 } // namespace scripts
 
 bool WaitForLevelReady(engine::World& world, const BotSettings& s, int maxFrames) {
-    return RunScript(world, scripts::WaitForLevelReady(maxFrames), s.frame);
+    return RunScript(world, scripts::WaitForLevelReady(world, maxFrames), s.frame);
 }
 
 LevelRun PlayCurrentLevel(engine::World& world, const BotSettings& s) {

@@ -79,7 +79,7 @@ std::string FormatLevelLine(const LevelRun& r);
 // The same as scripts that wait for frames instead of making them (see frame_script.h): the
 // frame driver runs them one frame per step. The blocking forms above run these.
 namespace scripts {
-Script<bool> WaitForLevelReady(int maxFrames = 1200);
+Script<bool> WaitForLevelReady(engine::World& world, int maxFrames = 1200);
 Script<LevelRun> PlayCurrentLevel(engine::World& world, const BotSettings& s);
 Script<bool> TapWhenShown(engine::World& world, engine::Node* button, int maxFrames = 600);
 Script<void> GoOnAfter(engine::World& world, const BotSettings& s, const LevelRun& r);

@@ -122,6 +122,9 @@ int RunDesktop(FrameDriver& driver);
 // The browser platform: one step per animation frame. Returns at once; the page keeps the
 // driver (and everything on the stack below this call) alive until the run ends.
 int RunBrowser(FrameDriver& driver);
+// The world of the run the page drives (null before it starts): the page's hooks, called from
+// script between frames, have no other way to it.
+engine::World* PageWorld();
 #endif
 
 } // namespace app

@@ -320,9 +320,9 @@ namespace scripts {
 Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int runs, uint32_t seed, BotSettings s) {
     PlayChecks* checks = PlayChecks::Install(world);
     const int violationsBefore = checks->Total();
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
-    ABTestVariables* ab = ABTestVariables::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
+    ABTestVariables* ab = ABTestVariables::instance(world);
     const bool withBoss = ab && ab->WithBossLevels();
     const int bossLevel = withBoss ? (ab->BossLevelEveryFive() ? 6 : 11) : 1;
     const bool boss = pick.list == "BossLevelTemplates";
@@ -333,7 +333,7 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     row.style = BotStyleName(pick.style);
     s.style = pick.style;
     row.shipped = IsShippedList(pick.list);
-    const auto& list = LevelLibrary::Get().List(pick.list);
+    const auto& list = LevelLibrary::Get(world).List(pick.list);
     if (pick.index < 0 || pick.index >= static_cast<int>(list.size()) || list[pick.index]->name != pick.name) {
         engine::Log::Error("check-levels: ", pick.list, " has no ", pick.name, " at ", pick.index);
         row.runs = row.stuck = runs;
@@ -345,22 +345,17 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     const auto wall0 = std::chrono::steady_clock::now();
     // Each run starts from the progress the check started from: what one run earned (gems,
     // scores) is not the next one's.
-    struct Progress {
-        int GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
-    } const start{gm->GemCounter, gm->BestScore, gm->LeaderBoardScore, gm->LastLeaderBoardScore};
+    const GameManager::Progress start = gm->CurrentProgress();
     for (int run = 0; run < runs; ++run) {
-        gm->GemCounter = start.GemCounter;
-        gm->BestScore = start.BestScore;
-        gm->LeaderBoardScore = start.LeaderBoardScore;
-        gm->LastLeaderBoardScore = start.LastLeaderBoardScore;
+        gm->RestoreProgress(start);
         LevelManager::TemplateList one{t};
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
         world.GetRandom().Seed(seed + 7919u * static_cast<uint32_t>(run) +
                                104729u * NameSeed(t->name));
-        gm->CurrentLevel = boss ? bossLevel : 1;
+        gm->GoToLevel(boss ? bossLevel : 1);
         gm->Reset();
-        if (!co_await scripts::WaitForLevelReady(120)) {
+        if (!co_await scripts::WaitForLevelReady(world, 120)) {
             engine::Log::Error("check-levels: ", t->name, " did not build");
             row.runs++;
             row.stuck++;
@@ -391,7 +386,7 @@ Script<int> CheckOne(engine::World& world, Options o, CheckPick pick, TemplateCh
     BotSettings s;
     s.seed = o.seed;
     const int runs = o.runs > 0 ? o.runs : 5;
-    if (!co_await scripts::WaitForLevelReady(1200)) {
+    if (!co_await scripts::WaitForLevelReady(world, 1200)) {
         engine::Log::Error("check-levels: no playable level (stage ", world.CurrentStage(), ")");
         co_return 1;
     }
@@ -403,19 +398,17 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     PlayChecks::Install(world, out);
     if (auto style = ParseBotStyle(o.bot); style && *style != BotStyle::Mixed) s.style = *style;
     s.seed = o.seed;
-    if (!co_await scripts::WaitForLevelReady(1200)) {
+    if (!co_await scripts::WaitForLevelReady(world, 1200)) {
         std::fprintf(out, "check-levels: no playable level (stage %s)\n", world.CurrentStage().c_str());
         co_return 1;
     }
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
     // The runs complete and fail levels, which saves progress: keep the player's to put back.
-    struct Progress {
-        int CurrentLevel, GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
-    } const before{gm->CurrentLevel, gm->GemCounter, gm->BestScore, gm->LeaderBoardScore, gm->LastLeaderBoardScore};
+    const GameManager::Progress before = gm->CurrentProgress();
 
     const int runs = o.runs > 0 ? o.runs : 5;
-    const LevelLibrary& lib = LevelLibrary::Get();
+    const LevelLibrary& lib = LevelLibrary::Get(world);
     std::string error;
     const std::vector<CheckPick> picks = WithStyles(PicksOf(lib, o.only, error), o.bot);
     if (!error.empty()) {
@@ -430,11 +423,7 @@ Script<int> RunLevelChecker(engine::World& world, Options o, std::FILE* out, Bot
     const int rc = PrintCheckTable(rows, runs, out, context);
 
     // Leave the player's progress and the level lists as they were.
-    gm->CurrentLevel = before.CurrentLevel;
-    gm->GemCounter = before.GemCounter;
-    gm->BestScore = before.BestScore;
-    gm->LeaderBoardScore = before.LeaderBoardScore;
-    gm->LastLeaderBoardScore = before.LastLeaderBoardScore;
+    gm->RestoreProgress(before);
     gm->SaveData(gm->CurrentLevel);
     lm->UseLibrary(lib);
     gm->Reset();

@@ -46,21 +46,21 @@ void Blit(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uint8_t>&
 namespace scripts {
 
 Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, std::FILE* out) {
-    const LevelLibrary& lib = LevelLibrary::Get();
+    const LevelLibrary& lib = LevelLibrary::Get(world);
     const auto names = LevelLibrary::ListNames();
     if (std::find(names.begin(), names.end(), o.sheetList) == names.end() || lib.List(o.sheetList).empty()) {
         std::fprintf(out, "level-sheet: no templates in a list named '%s'\n", o.sheetList.c_str());
         co_return 2;
     }
     if (!window) co_return 1;
-    if (!co_await WaitForLevelReady(1200)) {
+    if (!co_await WaitForLevelReady(world, 1200)) {
         std::fprintf(out, "level-sheet: no level on the main screen\n");
         co_return 1;
     }
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
     const int levelBefore = gm->CurrentLevel;
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(world);
     const bool boss = o.sheetList == "BossLevelTemplates";
     const int bossLevel = ab && ab->WithBossLevels() ? (ab->BossLevelEveryFive() ? 6 : 11) : 1;
 
@@ -81,10 +81,10 @@ Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, 
         LevelManager::TemplateList one{t};
         lm->StartLevelTemplates = lm->StartLevelTemplatesWithoutObstacles = lm->LevelTemplates = one;
         lm->LevelMixedTemplates = lm->LevelTemplatesWithoutObstacles = lm->BossLevelTemplates = one;
-        gm->CurrentLevel = boss ? bossLevel : 1;
+        gm->GoToLevel(boss ? bossLevel : 1);
         gm->Reset();
         label->SetText(t->name);
-        if (!co_await WaitForLevelReady(120)) {
+        if (!co_await WaitForLevelReady(world, 120)) {
             engine::Log::Error("level-sheet: ", t->name, " did not build");
             continue;
         }
@@ -106,7 +106,7 @@ Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, 
     }
     world.Destroy(canvas->GetNode());
     // Back to the player's level and the library's lists.
-    gm->CurrentLevel = levelBefore;
+    gm->GoToLevel(levelBefore);
     lm->UseLibrary(lib);
     gm->Reset();
     const int sheetH = rows * cellH + (rows + 1) * kGap;

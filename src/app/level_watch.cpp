@@ -19,8 +19,8 @@ LevelWatch* LevelWatch::Install(engine::World& world, Sink sink) {
 LevelWatch* LevelWatch::Of(engine::World& world) { return world.GetSystem<LevelWatch>(); }
 
 void LevelWatch::EndFrame(engine::World& world) {
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
     Level* current = lm ? lm->CurrentLevel : nullptr;
     if (open_ && (life_.expired() || current != level_)) {
         Close(world, "left");  // restarted or replaced while still in play
@@ -37,8 +37,8 @@ void LevelWatch::EndFrame(engine::World& world) {
 }
 
 void LevelWatch::Open(engine::World& world, Level* level) {
-    GameManager* gm = GameManager::instance();
-    LevelManager* lm = LevelManager::instance();
+    GameManager* gm = GameManager::instance(world);
+    LevelManager* lm = LevelManager::instance(world);
     open_ = true;
     level_ = level;
     life_ = level->GetNode()->Life();

@@ -61,7 +61,7 @@ bool LevelsReload::CheckNow(engine::World& world) {
     ++reloads_;
     // The level on screen is built again at the same number: with the lists unchanged that is the
     // same template, now as the file says.
-    if (LevelManager* lm = LevelManager::instance(world)) lm->UseLibrary(LevelLibrary::Get());
+    if (LevelManager* lm = LevelManager::instance(world)) lm->UseLibrary(LevelLibrary::Get(world));
     if (GameManager* gm = GameManager::instance(world)) gm->Reset();
     std::printf("watch-levels: reloaded %zu templates from %s\n", templates, dir_.c_str());
     std::fflush(stdout);

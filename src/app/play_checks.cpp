@@ -95,7 +95,7 @@ void PlayChecks::StartLevel(Level* level) {
     level_ = level;
     levelLife_ = level->GetNode()->Life();
     layout_ = level->GetNode()->GetComponent<LevelLayout>();
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(level->GetWorld());
     levelNumber_ = gm ? gm->CurrentLevel : 0;
     const LevelTemplate* t = layout_ ? layout_->source : nullptr;
     templateName_ = t ? t->name : level->GetNode()->Name();
@@ -115,8 +115,8 @@ void PlayChecks::StartLevel(Level* level) {
 }
 
 void PlayChecks::PhysicsSolve(engine::World& world, float) {
-    LevelManager* lm = LevelManager::instance();
-    GameManager* gm = GameManager::instance();
+    LevelManager* lm = LevelManager::instance(world);
+    GameManager* gm = GameManager::instance(world);
     Level* level = lm ? lm->CurrentLevel : nullptr;
     if (!level || !gm || !gm->BallsPool || level->GetNode()->DestroyPending()) return;
     if (level != level_ || levelLife_.expired()) StartLevel(level);
@@ -203,7 +203,7 @@ void PlayChecks::CheckWalls(const std::vector<Ball*>& balls) {
 }
 
 void PlayChecks::CheckEnd(engine::World& world, Level&) {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(world);
     if (ended_) return;
     if (gm->LevelCompleted || gm->FailedThisLevel()) {
         ended_ = true;

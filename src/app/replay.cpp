@@ -124,7 +124,7 @@ bool ReplayRecorder::Finish() {
 
 void GameCall(engine::World& world, const std::string& name, const std::string& arg) {
     if (ReplayRecorder* r = ReplayRecorder::Of(world)) r->Call(name, arg);
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(world);
     if (name == "next_level") {
         if (gm) gm->NextLevel();
     } else if (name == "start_play") {

@@ -47,12 +47,12 @@ Script<void> Frames(int n) {
 
 Script<int> ScreenState(engine::World& world, FrameDriver& d, Options o) {
     BotSettings bot;
-    if (!co_await scripts::WaitForLevelReady(1200)) {
+    if (!co_await scripts::WaitForLevelReady(world, 1200)) {
         engine::Log::Error("screenshot: the game never showed a level");
         co_return 1;
     }
     co_await Frames(30);  // the main screen's entrance
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(world);
     const std::string& s = o.screen;
     if (s == "play") {
         // The bot plays; the picture is taken mid-level, with balls in the maze and the bucket,

@@ -52,7 +52,7 @@ void BuildLoading(World& w) {
 
 void BuildMain(World& w, const StageOptions& o) {
     Node* root = w.CreateNode("Main");
-    if (!AndroidHelper::instance()) w.CreateNode(AndroidHelper::kReceiverName)->AddComponent<AndroidHelper>();
+    if (!AndroidHelper::instance(w)) w.CreateNode(AndroidHelper::kReceiverName)->AddComponent<AndroidHelper>();
     root->AddComponent<ABTestVariables>(o.flags);
 
     Node* camNode = w.CreateNode("Main Camera", root);
@@ -107,30 +107,32 @@ void BuildMain(World& w, const StageOptions& o) {
     Node* screens = canvas->GetNode();
     BuildBannerBackground(w, screens);
     auto* gm = w.CreateNode("GameManager", root)->AddComponent<GameManager>();
+    GameManager::Scene scene;
     // Drawing order: later screens above earlier ones (the overlays above the main screen).
-    gm->gameScreen = BuildGameScreen(w, screens);
-    gm->mainScreen = BuildMainScreen(w, screens);
-    gm->Tutorial = BuildTutorial(w, screens);
-    gm->failLevelScreen = BuildFailLevelScreen(w, screens);
-    gm->completeLevelScreen = BuildCompleteLevelScreen(w, screens);
-    gm->shopScreen = BuildShopScreen(w, screens, skins);
-    gm->settingsScreen = BuildSettingsScreen(w, screens);
-    gm->userInfoScreen = BuildUserInfoScreen(w, screens);
-    gm->noGoldScreen = BuildNoGoldScreen(w, screens);
+    scene.gameScreen = BuildGameScreen(w, screens);
+    scene.mainScreen = BuildMainScreen(w, screens);
+    scene.Tutorial = BuildTutorial(w, screens);
+    scene.failLevelScreen = BuildFailLevelScreen(w, screens);
+    scene.completeLevelScreen = BuildCompleteLevelScreen(w, screens);
+    scene.shopScreen = BuildShopScreen(w, screens, skins);
+    scene.settingsScreen = BuildSettingsScreen(w, screens);
+    scene.userInfoScreen = BuildUserInfoScreen(w, screens);
+    scene.noGoldScreen = BuildNoGoldScreen(w, screens);
     gm->GetNode()->AddComponent<ScreenSwitch>();
-    gm->ControllerMultiplier = 1.0f;
-    gm->ControllerDamping = 10.0f;  // the maze catches up with the finger in about a fifth of a second
-    gm->MainCam = camNode;
-    gm->BallsPool = ballsPool;
-    gm->SubEffectPool = subPool;
-    gm->DivideEffectPool = dividePool;
-    gm->ReferencePoint = w.CreateNode("ReferencePoint", root);
-    gm->cameraMove = cameraMove;
-    gm->DestoryTrigger = w.CreateNode("DestoryTrigger", root);
-    gm->Fogs = w.CreateNode("Fogs", root);
-    gm->applyFieldOfView = [camera](float fov) { camera->fieldOfView = fov; };
-    gm->screenWidth = [&w] { return engine::Camera::ScreenSize(w).x; };
-    gm->screenHeight = [&w] { return engine::Camera::ScreenSize(w).y; };
+    scene.ControllerMultiplier = 1.0f;
+    scene.ControllerDamping = 10.0f;  // the maze catches up with the finger in about a fifth of a second
+    scene.MainCam = camNode;
+    scene.BallsPool = ballsPool;
+    scene.SubEffectPool = subPool;
+    scene.DivideEffectPool = dividePool;
+    scene.ReferencePoint = w.CreateNode("ReferencePoint", root);
+    scene.cameraMove = cameraMove;
+    scene.DestoryTrigger = w.CreateNode("DestoryTrigger", root);
+    scene.Fogs = w.CreateNode("Fogs", root);
+    scene.applyFieldOfView = [camera](float fov) { camera->fieldOfView = fov; };
+    scene.screenWidth = [&w] { return engine::Camera::ScreenSize(w).x; };
+    scene.screenHeight = [&w] { return engine::Camera::ScreenSize(w).y; };
+    gm->Connect(std::move(scene));
 }
 
 } // namespace

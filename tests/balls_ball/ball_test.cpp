@@ -380,7 +380,7 @@ TEST(BucketOverfill, LimitSwitchesTheOverfillVolume) {
     };
     for (Case c : {Case{false, 65}, Case{true, 35}}) {
         GameRun run(Db(c.boss ? "overfill-boss" : "overfill"), false);
-        LevelManager::instance()->isBossLevel = c.boss;
+        LevelManager::instance(run.world)->isBossLevel = c.boss;
         Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
         ASSERT_NE(bucket, nullptr);
         ASSERT_NE(bucket->DestroyTrigger, nullptr);
@@ -453,7 +453,7 @@ TEST(BucketFill, CollectEffectThrottledAndReturnedAfterItsLifetime) {
     engine::Node* e = fx->Taken().front();
     Vec3 want = bucket->GetNode()->Position() + Vec3(0, 1.2f, 0);
     EXPECT_NEAR(e->Position().y, want.y, 1e-4f);
-    EXPECT_EQ(e->Parent(), LevelManager::instance()->DynamicObjects);
+    EXPECT_EQ(e->Parent(), LevelManager::instance(run.world)->DynamicObjects);
     run.Seconds(0.1);
     bucket->OnFill(false);
     EXPECT_EQ(fx->TakenCount(), 1u) << "still within 0.15 s of the last effect";
@@ -542,7 +542,7 @@ TEST(BallLevel, BossLevelBallsAreFollowedByTheCameraAndHeldAtZeroDepth) {
     run.gm().CurrentLevel = 11;
     run.gm().Reset();
     run.world.RunFrames(2);
-    ASSERT_TRUE(LevelManager::instance()->isBossLevel);
+    ASSERT_TRUE(LevelManager::instance(run.world)->isBossLevel);
     CameraMove* cam = run.gm().cameraMove;
     ASSERT_NE(cam, nullptr);
     // The reset drops the start balls from the follow; balls taken later are followed.

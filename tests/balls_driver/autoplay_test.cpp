@@ -171,7 +171,8 @@ TEST(BallsDriver, CheckerTablesEveryTemplateOfEveryListAndLeavesProgressAlone) {
     EXPECT_EQ(GameStorage::Keys().GetInt("gem_counter"), 35);
     EXPECT_EQ(run.gm().CurrentLevel, 4);
     ASSERT_NE(run.level(), nullptr);
-    EXPECT_EQ(LevelManager::instance()->LevelMixedTemplates.size(), LevelLibrary::Get().List("LevelMixedTemplates").size())
+    EXPECT_EQ(LevelManager::instance(run.world)->LevelMixedTemplates.size(),
+              LevelLibrary::Get().List("LevelMixedTemplates").size())
         << "the generator's lists are the library's again";
 }
 } // namespace

@@ -500,7 +500,7 @@ TEST(Chain, EveryCountColourReadsOnItsPlateOverEveryThemesSky) {
     auto* plate = rig.chain->counterBG->Body->GetComponent<engine::SpriteRenderer>();
     ASSERT_NE(plate, nullptr);
     const engine::Color p = plate->color;
-    MaterialManager* mm = MaterialManager::instance();
+    MaterialManager* mm = MaterialManager::instance(s.run.world);
     ASSERT_NE(mm, nullptr);
     std::vector<const GameTheme*> themes{&mm->OriginalTheme};
     for (const GameTheme& t : mm->QuorvexThemes) themes.push_back(&t);

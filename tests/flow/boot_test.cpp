@@ -25,22 +25,22 @@ TEST(Boot, TheFirstSingletonComponentStaysAndADuplicateRemovesOnlyItself) {
     Solo* first = a->AddComponent<Solo>();
     engine::Node* b = w.CreateNode("b");
     b->AddComponent<Solo>();
-    EXPECT_EQ(Solo::instance(), first);
+    EXPECT_EQ(Solo::instance(w), first);
     EXPECT_EQ(b->GetComponent<Solo>(), nullptr);  // absent at once
     w.Frame(1.0f / 60);
     EXPECT_NE(w.Find("b"), nullptr);              // its object stays
     w.Destroy(a);
     w.Frame(1.0f / 60);
-    EXPECT_EQ(Solo::instance(), nullptr);
+    EXPECT_EQ(Solo::instance(w), nullptr);
     Solo* next = w.CreateNode("c")->AddComponent<Solo>();
-    EXPECT_EQ(Solo::instance(), next);            // a later one registers in its place
+    EXPECT_EQ(Solo::instance(w), next);            // a later one registers in its place
 }
 
 TEST(Boot, PlainSingletonIsMadeOnceWithInitRunOnce) {
     engine::World w;
     Counted::inits = 0;
-    Counted& x = Counted::Instance();
-    Counted& y = Counted::Instance();
+    Counted& x = Counted::Instance(w);
+    Counted& y = Counted::Instance(w);
     EXPECT_EQ(&x, &y);
     EXPECT_EQ(Counted::inits, 1);
     EXPECT_EQ(x.value, 42);  // the derived Init ran

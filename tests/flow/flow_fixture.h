@@ -51,8 +51,8 @@ public:
         world.LoadStageNow("Loading");
         world.RunFrames(3);
     }
-    GameManager& gm() { return *GameManager::instance(); }
-    Level* level() { return LevelManager::instance()->CurrentLevel; }
+    GameManager& gm() { return *GameManager::instance(world); }
+    Level* level() { return LevelManager::instance(world)->CurrentLevel; }
     void Seconds(double s) { world.RunFrames(static_cast<int>(s * 60 + 0.5)); }
     bool Active(engine::Component* c) { return c && c->GetNode()->ActiveSelf(); }
     int Count(const std::string& name) const {

@@ -38,10 +38,10 @@ TEST(GameFlow, FirstLaunchBootsIntoTheMainScreenWithDefaults) {
     GameManager& gm = run.gm();
     EXPECT_EQ(gm.CurrentLevel, 1);
     EXPECT_EQ(gm.GemCounter, 0);
-    EXPECT_TRUE(AudioManager::instance()->isSoundsPlay);
-    EXPECT_TRUE(HapticManager::instance()->isHapticPlay);
+    EXPECT_TRUE(AudioManager::instance(run.world)->isSoundsPlay);
+    EXPECT_TRUE(HapticManager::instance(run.world)->isHapticPlay);
     ASSERT_NE(gm.CurrentBallSkin, nullptr);
-    EXPECT_EQ(gm.CurrentBallSkin->Name, SkinManager::instance->Balls.front().Name);
+    EXPECT_EQ(gm.CurrentBallSkin->Name, SkinManager::instance(run.world)->Balls.front().Name);
     // The shop's first-run data.
     EXPECT_EQ(GameStorage::Keys().GetString("current_ball"), gm.CurrentBallSkin->Name);
     EXPECT_EQ(GameStorage::Keys().GetInt(gm.CurrentBallSkin->Name), 1);
@@ -65,11 +65,11 @@ TEST(GameFlow, StoredSwitchesAndLevelAreRead) {
     GameRun run(db, false);
     EXPECT_EQ(run.gm().CurrentLevel, 7);
     EXPECT_EQ(run.gm().GemCounter, 120);
-    EXPECT_FALSE(AudioManager::instance()->isSoundsPlay);
-    EXPECT_TRUE(HapticManager::instance()->isHapticPlay);  // absent: on
+    EXPECT_FALSE(AudioManager::instance(run.world)->isSoundsPlay);
+    EXPECT_TRUE(HapticManager::instance(run.world)->isHapticPlay);  // absent: on
     // An unknown stored skin falls back to the first catalogue entry instead of leaving none.
     ASSERT_NE(run.gm().CurrentBallSkin, nullptr);
-    EXPECT_EQ(run.gm().CurrentBallSkin->Name, SkinManager::instance->Balls.front().Name);
+    EXPECT_EQ(run.gm().CurrentBallSkin->Name, SkinManager::instance(run.world)->Balls.front().Name);
 }
 
 TEST(GameFlow, CompletionUpdatesScoresOnceAndStoresTheNextLevel) {
@@ -204,12 +204,12 @@ TEST(GameFlow, FocusRegainedShowsTheAwakenInterstitialOnlyAfterTheGameWasLeftOnI
     run.world.BroadcastFocus(true);
     EXPECT_EQ(awakens(), 1);
     // Around an interstitial (which leaves the game) the return shows nothing.
-    AdControl::Instance().ShowIntAd("game_sx", nullptr, nullptr);
+    AdControl::Instance(run.world).ShowIntAd("game_sx", nullptr, nullptr);
     run.world.BroadcastFocus(false);
     run.world.BroadcastFocus(true);
     EXPECT_EQ(awakens(), 1);
     // Around the privacy page too.
-    AdControl::Instance().ShowProtocol();
+    AdControl::Instance(run.world).ShowProtocol();
     run.world.BroadcastFocus(false);
     run.world.BroadcastFocus(true);
     EXPECT_EQ(awakens(), 1);
@@ -411,7 +411,7 @@ TEST(GameFlow, TheFirstHundredAndTwentyLevelsMeetFiftyTemplatesWithoutQuickRepea
     GameRun run(FlowTempDir("variety") + "/progress.db", false);
     std::vector<std::string> names;
     for (int level = 1; level <= 120; ++level) {
-        const LevelTemplate* t = LevelManager::instance()->ChooseTemplate(level).template_;
+        const LevelTemplate* t = LevelManager::instance(run.world)->ChooseTemplate(level).template_;
         ASSERT_NE(t, nullptr) << "level " << level;
         names.push_back(t->name);
     }

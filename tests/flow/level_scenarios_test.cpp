@@ -80,7 +80,8 @@ TEST(LevelScenario, BotCompletesTheFirstStartLevelAndTheNextButtonBuildsTheSecon
     EXPECT_GE(run.gm().GemCounter, gems + CompleteLevelScreen::kBaseGems);
     auto* layout = run.level()->GetNode()->GetComponent<LevelLayout>();
     ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(layout->source, LevelManager::instance()->ChooseTemplate(2).template_) << "the generator's level 2";
+    EXPECT_EQ(layout->source, LevelManager::instance(run.world)->ChooseTemplate(2).template_)
+        << "the generator's level 2";
     EXPECT_EQ(run.level()->TotalFillCount, 0);
     EXPECT_FALSE(run.Active(done));
 }
@@ -104,7 +105,7 @@ TEST(LevelScenario, SubtractGateEatingEveryBallFailsTheLevelAndTheFailScreenFoll
     gate.Value = 100;
     eater.subGates = {gate};
     // Level 1 of either start list (the experiment flags pick one).
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(run.world);
     for (LevelManager::TemplateList* list : {&lm->StartLevelTemplates, &lm->StartLevelTemplatesWithoutObstacles}) {
         ASSERT_FALSE(list->empty());
         (*list)[0] = &eater;
@@ -151,7 +152,7 @@ TEST(LevelScenario, BossLevelCameraFollowsTheBallsDownAndTheTimerCompletesIt) {
     app::BotSettings bot;
     bot.timeLimit = 120;
     ASSERT_TRUE(app::WaitForLevelReady(run.world, bot));
-    ASSERT_TRUE(LevelManager::instance()->isBossLevel);
+    ASSERT_TRUE(LevelManager::instance(run.world)->isBossLevel);
     // The boss targets are tuned to the bot and move with the level data; this scenario is about
     // the camera and the timer, so a target the drop always reaches keeps it about them.
     Level* lv = run.level();

@@ -1,6 +1,6 @@
 // Two whole games side by side in one process: each world owns its generator, tweens, sound,
-// haptics, host, storage, levels, publisher kit and game singletons, and a change in one is
-// invisible in the other.
+// haptics, host, storage, levels, publisher kit, game singletons, banner, skin catalogue and
+// leader board names, and a change in one is invisible in the other.
 #include <string>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,10 @@
 #include "game/host/android_helper.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
+#include "game/level/skin_manager.h"
+#include "game/screens/leader_board.h"
+#include "game/ui/background_controller.h"
+#include "game/ui/change_front_manger.h"
 
 namespace {
 // Runs fn inside one frame of the world, as the game's own code runs (timers phase).
@@ -49,39 +53,30 @@ TEST_F(TwoWorlds, EachBootsItsOwnGameAndSingletons) {
     EXPECT_NE(AndroidHelper::instance(b.world), nullptr);
     EXPECT_NE(ABTestVariables::instance(a.world), ABTestVariables::instance(b.world));
 
-    // The game's static API answers for the world that runs.
-    GameManager* seen = nullptr;
-    AdControl* adA = nullptr;
-    AdControl* adB = nullptr;
-    InWorld(a.world, [&] {
-        seen = GameManager::instance();
-        adA = &AdControl::Instance();
-    });
-    EXPECT_EQ(seen, ga);
-    InWorld(b.world, [&] {
-        seen = GameManager::instance();
-        adB = &AdControl::Instance();
-    });
-    EXPECT_EQ(seen, gb);
-    EXPECT_NE(adA, adB);
+    // A component reaches its own world's services, and a plain singleton keeps its world.
+    EXPECT_EQ(GameManager::instance(ga->GetWorld()), ga);
+    EXPECT_EQ(GameManager::instance(gb->GetWorld()), gb);
+    EXPECT_NE(&AdControl::Instance(a.world), &AdControl::Instance(b.world));
+    EXPECT_EQ(&UmengDisMgr::Instance(a.world), &UmengDisMgr::Instance(a.world));
+    EXPECT_NE(&UmengDisMgr::Instance(a.world), &UmengDisMgr::Instance(b.world));
     EXPECT_NE(&LevelLibrary::Get(), nullptr);
 }
 
 TEST_F(TwoWorlds, ProgressStatisticsAndHostStayInTheirWorld) {
-    InWorld(a.world, [] {
+    InWorld(a.world, [&] {
         GameStorage::Keys().SetInt("only_in_a", 1);
-        UmengDisMgr::Instance().CountOnPeoples("a_only");
+        UmengDisMgr::Instance(a.world).CountOnPeoples("a_only");
         UMCheck::SaveUmeng("all01");
     });
     bool keyInB = true, recordInB = true, logInB = true;
     engine::Platform platformA{}, platformB{};
     InWorld(b.world, [&] {
         keyInB = GameStorage::Keys().HasKey("only_in_a");
-        recordInB = UmengDisMgr::Instance().OnPeople().Contains("a_only");
+        recordInB = UmengDisMgr::Instance(b.world).OnPeople().Contains("a_only");
         logInB = UMCheck::Store().umengKey.Contains("all01");
-        platformB = AndroidControl::RunningPlatform();
+        platformB = AndroidControl::RunningPlatform(b.world);
     });
-    InWorld(a.world, [&] { platformA = AndroidControl::RunningPlatform(); });
+    InWorld(a.world, [&] { platformA = AndroidControl::RunningPlatform(a.world); });
     EXPECT_TRUE(a.storage.Keys().HasKey("only_in_a"));
     EXPECT_FALSE(keyInB);
     EXPECT_FALSE(b.storage.Keys().HasKey("only_in_a"));
@@ -150,13 +145,51 @@ TEST_F(TwoWorlds, AMaterialSourceThemesOnlyItsWorldsLevels) {
     EXPECT_NE(front(b.world), red);
 }
 
+TEST_F(TwoWorlds, BannerSkinsNamesAndFontSwitchAreTheirWorldsOwn) {
+    // Each game built its own banner holder; on android the banner is up from the start.
+    BackgroundController* bannerA = BackgroundController::Instance(a.world);
+    BackgroundController* bannerB = BackgroundController::Instance(b.world);
+    ASSERT_TRUE(bannerA && bannerB);
+    EXPECT_NE(bannerA, bannerB);
+    EXPECT_FALSE(BackgroundController::BannerShown(a.world));
+    EXPECT_TRUE(BackgroundController::BannerShown(b.world));
+    BackgroundController::SetBannerShown(a.world, true);
+    BackgroundController::SetBannerShown(b.world, false);
+    EXPECT_TRUE(bannerA->backgroundImage->ActiveSelf());
+    EXPECT_FALSE(bannerB->backgroundImage->ActiveSelf());
+    EXPECT_EQ(BackgroundController::BottomInset(a.world), BackgroundController::kStripHeight);
+    EXPECT_EQ(BackgroundController::BottomInset(b.world), 0.0f);
+    EXPECT_EQ(BackgroundController::backgroundLastHeight(a.world), 0);
+
+    SkinManager* skinsA = SkinManager::instance(a.world);
+    SkinManager* skinsB = SkinManager::instance(b.world);
+    ASSERT_TRUE(skinsA && skinsB);
+    EXPECT_NE(skinsA, skinsB);
+    EXPECT_EQ(a.gm().CurrentBallSkin, &skinsA->Balls.front()) << "each game wears a skin of its own catalogue";
+    EXPECT_EQ(b.gm().CurrentBallSkin, &skinsB->Balls.front());
+
+    // One world's names file and names list are not the other's.
+    const std::string shipped = NickFlagManager::NamesPath(b.world);
+    NickFlagManager* namesA = NickFlagManager::instance(a.world);
+    NickFlagManager* namesB = NickFlagManager::instance(b.world);
+    ASSERT_TRUE(namesA && namesB);
+    const size_t shippedNames = namesB->m_namesList.size();
+    ASSERT_GT(shippedNames, 1u);
+    NickFlagManager::SetNamesPath(a.world, TestDir("a") + "/no-such-names.txt");
+    EXPECT_EQ(namesA->m_namesList.size(), 1u) << "the missing file leaves the fallback entry";
+    EXPECT_EQ(namesB->m_namesList.size(), shippedNames);
+    EXPECT_EQ(NickFlagManager::NamesPath(b.world), shipped);
+
+    EXPECT_NE(&ChangeFrontManger::Instance(a.world), &ChangeFrontManger::Instance(b.world));
+}
+
 TEST(OneWorldAfterAnother, AFreshWorldStartsWithoutTheLastOnesState) {
     const std::string db = FlowTempDir("two-worlds-fresh") + "/progress.db";
     {
         GameRun first(db, true);
-        InWorld(first.world, [] {
+        InWorld(first.world, [&] {
             UMCheck::SaveUmeng("all01");
-            AdControl::Instance().currentLevel = [] { return std::optional<int>(42); };
+            AdControl::Instance(first.world).currentLevel = [] { return std::optional<int>(42); };
         });
     }
     GameRun second(db, true);
@@ -164,7 +197,7 @@ TEST(OneWorldAfterAnother, AFreshWorldStartsWithoutTheLastOnesState) {
     int level = 0;
     InWorld(second.world, [&] {
         logged = UMCheck::Store().umengKey.Contains("all01");
-        auto& ad = AdControl::Instance();
+        auto& ad = AdControl::Instance(second.world);
         level = ad.currentLevel ? ad.currentLevel().value_or(-1) : -1;
     });
     EXPECT_FALSE(logged) << "this run's log starts empty";

@@ -74,13 +74,13 @@ TEST(FontResource, LabelRerasterisesWhenItsFontChanges) {
 TEST(ChangeFrontManger, FrontChangeReachesInactiveLabelsAndLogsEachOne) {
     ScreenTree s;
     LogCapture log;
-    ChangeFrontManger::Instance().FrontChange(s.screen);
+    ChangeFrontManger::Instance(s.world).FrontChange(s.screen);
     ASSERT_NE(s.title->GetFont(), nullptr);
     EXPECT_EQ(s.title->GetFont()->Path(), BALLMAZE_FONT_PATH);
     EXPECT_EQ(s.hidden->GetFont(), s.title->GetFont());
     const std::vector<std::string> want = {"pageButton2", "pageButton[i]Title", "pageButton[i]PriceLabel"};
     EXPECT_EQ(log.lines, want);
-    EXPECT_EQ(&ChangeFrontManger::Instance(), &ChangeFrontManger::Instance());
+    EXPECT_EQ(&ChangeFrontManger::Instance(s.world), &ChangeFrontManger::Instance(s.world));
 }
 
 TEST(ChangeFrontManger, MissingFontIsLoggedAndLeavesTheLabels) {
@@ -88,7 +88,7 @@ TEST(ChangeFrontManger, MissingFontIsLoggedAndLeavesTheLabels) {
     RegisterFontResource("Font/FDZH_GBK", "/nonexistent/FDZH_GBK.ttf");
     {
         LogCapture log;
-        ChangeFrontManger::Instance().FrontChange(s.screen);
+        ChangeFrontManger::Instance(s.world).FrontChange(s.screen);
         ASSERT_FALSE(log.lines.empty());
         EXPECT_EQ(log.lines.back(), "当前字体为空");
         for (const auto& l : log.lines) EXPECT_EQ(l.find("pageButton"), std::string::npos) << l;
@@ -97,7 +97,7 @@ TEST(ChangeFrontManger, MissingFontIsLoggedAndLeavesTheLabels) {
     EXPECT_EQ(s.title->GetFont(), nullptr);
     EXPECT_EQ(s.hidden->GetFont(), nullptr);
     // Loaded again on the next call: the fixed resource now applies.
-    ChangeFrontManger::Instance().FrontChange(s.screen);
+    ChangeFrontManger::Instance(s.world).FrontChange(s.screen);
     EXPECT_NE(s.hidden->GetFont(), nullptr);
 }
 
@@ -110,21 +110,21 @@ TEST(BackgroundController, FirstSurvivesStageLoadsAndLaterCopiesRemoveThemselves
         ++builds;
     });
     ASSERT_TRUE(world.LoadStageNow("Main"));
-    BackgroundController* first = BackgroundController::Instance;
+    BackgroundController* first = BackgroundController::Instance(world);
     ASSERT_NE(first, nullptr);
     Node* holder = first->GetNode();
     EXPECT_EQ(holder->Parent(), nullptr);
     EXPECT_TRUE(holder->SurvivesStageLoads());
     ASSERT_NE(first->backgroundImage, nullptr);
     EXPECT_EQ(first->backgroundRect, first->backgroundImage->GetComponent<RectTransform>());
-    EXPECT_EQ(BackgroundController::backgroundLastHeight, 0);
+    EXPECT_EQ(BackgroundController::backgroundLastHeight(world), 0);
     // Drawn behind the screens.
     EXPECT_LT(holder->GetComponent<Canvas>()->SortOrder(), 0);
 
     ASSERT_TRUE(world.LoadStageNow("Main"));
     world.Frame(1.0f / 60);
     EXPECT_EQ(builds, 2);
-    EXPECT_EQ(BackgroundController::Instance, first);
+    EXPECT_EQ(BackgroundController::Instance(world), first);
     EXPECT_FALSE(holder->DestroyPending());
     auto all = world.FindComponents<BackgroundController>(true);
     ASSERT_EQ(all.size(), 1u);
@@ -141,10 +141,10 @@ TEST(BackgroundController, StripSpansTheBottomOfTheCanvas) {
     ASSERT_NE(c, nullptr);
     // Drawn only while a banner is up: over an empty bottom it tints what passes under it.
     EXPECT_FALSE(c->backgroundImage->ActiveSelf());
-    EXPECT_EQ(BackgroundController::BottomInset(), 0.0f);
-    BackgroundController::SetBannerShown(true);
+    EXPECT_EQ(BackgroundController::BottomInset(world), 0.0f);
+    BackgroundController::SetBannerShown(world, true);
     EXPECT_TRUE(c->backgroundImage->ActiveSelf());
-    EXPECT_EQ(BackgroundController::BottomInset(), BackgroundController::kStripHeight);
+    EXPECT_EQ(BackgroundController::BottomInset(world), BackgroundController::kStripHeight);
     world.Frame(1.0f / 60);
     ASSERT_NE(c->backgroundRect, nullptr);
     UiRect r = c->backgroundRect->ScreenRect();
@@ -153,6 +153,6 @@ TEST(BackgroundController, StripSpansTheBottomOfTheCanvas) {
     EXPECT_NEAR(r.size.x, 1080, 0.5f);
     EXPECT_NEAR(r.size.y, 170, 0.5f);
     EXPECT_FALSE(c->backgroundImage->GetComponent<Image>()->RaycastTarget());
-    BackgroundController::SetBannerShown(false);
+    BackgroundController::SetBannerShown(world, false);
     EXPECT_FALSE(c->backgroundImage->ActiveSelf());
 }

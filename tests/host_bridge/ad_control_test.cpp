@@ -17,22 +17,23 @@ class AwakeRule : public engine::Component {
 public:
     void OnApplicationFocus(bool focused) override {
         if (!focused) return;
-        auto& ad = AdControl::Instance();
+        auto& ad = AdControl::Instance(GetWorld());
         if (ad.canAwake) ad.ShowIntAd("game_awaken", nullptr, nullptr);
         else ad.canAwake = true;
     }
 };
 
 struct LevelEnd {
+    engine::World& world;
     int succ = 0;
     int fail = 0;
     // The game manager's call: success logs, fail shows the picture interstitial.
     void Request() {
-        AdControl::Instance().Parameter(
+        AdControl::Instance(world).Parameter(
             "game_slsp", [this] { ++succ; },
             [this] {
                 ++fail;
-                AdControl::Instance().ShowIntAd("game_sltp", nullptr, nullptr);
+                AdControl::Instance(world).ShowIntAd("game_sltp", nullptr, nullptr);
             });
     }
 };
@@ -77,9 +78,9 @@ TEST_F(BridgeTest, LevelEndInterstitialAcrossLevelsOneToFiveForEachHostAnswer) {
         w.CreateNode("AndroidHelper")->AddComponent<AndroidHelper>();
         c.script(*h);
         for (int level = 1; level <= 5; ++level) {
-            AdControl::Instance().currentLevel = [level] { return level; };
+            AdControl::Instance(w).currentLevel = [level] { return level; };
             h->Clear();
-            LevelEnd end;
+            LevelEnd end{w};
             end.Request();
             w.RunFrames(4 * 60);  // the answer, and the interstitial's 2 s
             EXPECT_EQ(Positions(h->CallsOf("showIntAd")), c.shown[level - 1]) << c.name << ", level " << level;
@@ -122,9 +123,9 @@ TEST_F(BridgeTest, LevelEndDecisionPerConfiguration) {
     for (const auto& c : cases) {
         std::string got;
         for (int level = 1; level <= 6; ++level) {
-            AdControl::Instance().currentLevel = [level] { return level; };
+            AdControl::Instance(world).currentLevel = [level] { return level; };
             host->Clear();
-            LevelEnd end;
+            LevelEnd end{world};
             end.Request();
             Answer("CallBackAdMessage", c.config);
             auto shown = Positions(host->CallsOf("showIntAd"));
@@ -147,8 +148,8 @@ TEST_F(BridgeTest, AFailedVideoInterstitialFallsBackToThePictureOne) {
     StartSimulated();
     sim->AnswerWithMessages("showIntAd", {{"AdErrorCallback", ""}});
     sim->AnswerNow("showIntAd");
-    AdControl::Instance().currentLevel = [] { return 3; };
-    LevelEnd end;
+    AdControl::Instance(world).currentLevel = [] { return 3; };
+    LevelEnd end{world};
     end.Request();
     Frame(3);
     EXPECT_EQ(Positions(sim->CallsOf("showIntAd")), (std::vector<std::string>{"game_slsp", "game_sltp"}));
@@ -158,7 +159,7 @@ TEST_F(BridgeTest, AFailedVideoInterstitialFallsBackToThePictureOne) {
 
 TEST_F(BridgeTest, WithoutAGameManagerTheDecisionTakesThePicturePath) {
     StartRecording(Platform::Android);
-    LevelEnd end;
+    LevelEnd end{world};
     end.Request();
     Answer("CallBackAdMessage", "1#1");
     EXPECT_EQ(end.succ, 1);
@@ -169,7 +170,7 @@ TEST_F(BridgeTest, WithoutAGameManagerTheDecisionTakesThePicturePath) {
 TEST_F(BridgeTest, FocusAroundInterstitialsAndPagesShowsTheAwakenAdOnlyAfterAPlainReturn) {
     StartSimulated();
     world.CreateNode("GameManager")->AddComponent<AwakeRule>();
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(world);
     auto awakens = [&] {
         auto p = Positions(sim->CallsOf("showIntAd"));
         return static_cast<size_t>(std::count(p.begin(), p.end(), std::string("game_awaken")));
@@ -216,7 +217,7 @@ TEST_F(BridgeTest, FocusAroundInterstitialsAndPagesShowsTheAwakenAdOnlyAfterAPla
 
 TEST_F(BridgeTest, WithAdsOffNothingReachesTheHostAndEventsAreRecordedLocally) {
     StartSimulated();
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(world);
     ad.isShowAd = false;
     ad.canAwake = true;
     std::vector<std::string> fired;
@@ -235,9 +236,9 @@ TEST_F(BridgeTest, WithAdsOffNothingReachesTheHostAndEventsAreRecordedLocally) {
     ad.SetMessageAdWithDP(1, 2);
     ad.HideMessageAd();
     ad.UMStatistics("lv", "3");
-    UmengDisMgr::Instance().CountOnPeoples("new01");
-    UmengDisMgr::Instance().CountOnPeoples("all01", "1");
-    UmengDisMgr::Instance().CountOnNumber("all02", "1");
+    UmengDisMgr::Instance(world).CountOnPeoples("new01");
+    UmengDisMgr::Instance(world).CountOnPeoples("all01", "1");
+    UmengDisMgr::Instance(world).CountOnNumber("all02", "1");
     Seconds(5);
     EXPECT_TRUE(sim->Calls().empty());
     EXPECT_EQ(fired, (std::vector<std::string>{"int succ", "rw complete", "msg succ"}));
@@ -268,7 +269,7 @@ TEST_F(BridgeTest, RequestsThatLeaveTheGameClearCanAwakeOnlyWhenAdsAreOn) {
     StartRecording(Platform::Android);
     for (bool adsOn : {true, false}) {
         for (const auto& c : cases) {
-            auto& ad = AdControl::Instance();
+            auto& ad = AdControl::Instance(world);
             ad.isShowAd = adsOn;
             ad.canAwake = true;
             c.op(ad);
@@ -283,7 +284,7 @@ TEST_F(BridgeTest, AndroidOnlyHostPagesAreNotCalledElsewhere) {
         auto* f = engine::HostFacility::Install(w, p);
         auto& rec = static_cast<engine::RecordingHost&>(f->SetHost(std::make_unique<engine::RecordingHost>()));
         GameStorage::Install(w, &storage);
-        auto& ad = AdControl::Instance();
+        auto& ad = AdControl::Instance(w);
         ad.ShowSplash();
         ad.ShowOpenOrInstallAppDialog();
         ad.ShowProtocol();

@@ -76,7 +76,7 @@ TEST_F(BridgeTest, EachRequestCallsItsHostMethodWithItsArgumentList) {
     };
     for (const auto& c : cases) {
         host->Clear();
-        c.request(AndroidControl::Instance());
+        c.request(AndroidControl::Instance(world));
         ASSERT_EQ(host->Calls().size(), 1u) << c.name;
         EXPECT_EQ(host->Calls()[0], c.expected) << c.name;
     }
@@ -142,9 +142,9 @@ TEST_F(BridgeTest, OffAndroidOnlyAFewRequestsAnswerAtOnceAndNothingReachesTheHos
         auto* f = engine::HostFacility::Install(w, p);
         auto& rec = static_cast<engine::RecordingHost&>(f->SetHost(std::make_unique<engine::RecordingHost>()));
         for (const auto& c : cases) {
-            AndroidControl::Depose();
+            AndroidControl::Depose(w);
             Fired fired;
-            c.request(AndroidControl::Instance(), fired);
+            c.request(AndroidControl::Instance(w), fired);
             EXPECT_EQ(fired.names, p == Platform::Other ? c.onOther : c.onIos) << c.name << " on " << PlatformName(p);
         }
         EXPECT_TRUE(rec.Calls().empty()) << PlatformName(p);
@@ -154,7 +154,7 @@ TEST_F(BridgeTest, OffAndroidOnlyAFewRequestsAnswerAtOnceAndNothingReachesTheHos
 TEST_F(BridgeTest, OffAndroidVideoClearsItsCompleteSlotSoALateAnswerRewardsNothing) {
     StartRecording(Platform::Other);
     Fired f;
-    AndroidControl::Instance().CallAndroidFunc("showRwAd", "video", f.Make("complete"), f.Make("close"), Cb{});
+    AndroidControl::Instance(world).CallAndroidFunc("showRwAd", "video", f.Make("complete"), f.Make("close"), Cb{});
     Answer("AdCompleteCallback");
     Answer("AdCloseCallback");
     EXPECT_EQ(f.names, (std::vector<std::string>{"complete", "close"}));
@@ -163,7 +163,7 @@ TEST_F(BridgeTest, OffAndroidVideoClearsItsCompleteSlotSoALateAnswerRewardsNothi
 TEST_F(BridgeTest, InterstitialSlotsFollowTheLatestRequestAndClearOnlyTheCompleteSlot) {
     StartRecording(Platform::Android);
     Fired f;
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(world);
     bridge.CallAndroidFunc("showIntAd", "game_sb", f.Make("first complete"), f.Make("first error"));
     bridge.CallAndroidFunc("showIntAd", "game_sx", f.Make("second complete"), f.Make("second error"));
     Answer("AdIntCompleteCallback");
@@ -179,7 +179,8 @@ TEST_F(BridgeTest, InterstitialSlotsFollowTheLatestRequestAndClearOnlyTheComplet
 TEST_F(BridgeTest, VideoRewardsOnceButCloseRunsOnEveryCloseAnswer) {
     StartRecording(Platform::Android);
     Fired f;
-    AndroidControl::Instance().CallAndroidFunc("showRwAd", "video", f.Make("reward"), f.Make("close"), f.Make("error"));
+    AndroidControl::Instance(world).CallAndroidFunc("showRwAd", "video", f.Make("reward"), f.Make("close"),
+                                                    f.Make("error"));
     Answer("AdCompleteCallback");
     Answer("AdCompleteCallback");
     Answer("AdCloseCallback");
@@ -191,7 +192,7 @@ TEST_F(BridgeTest, VideoRewardsOnceButCloseRunsOnEveryCloseAnswer) {
 
 TEST_F(BridgeTest, ServerMessageAnswers) {
     StartRecording(Platform::Android);
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(world);
     Fired f;
     // Empty answer: the error callback once, then the slot is empty.
     bridge.CallGetMessage("GetExtraParams", "game_slsp", f.Make("ok"), f.Make("error"));
@@ -214,7 +215,7 @@ TEST_F(BridgeTest, ServerMessageAnswers) {
 
 TEST_F(BridgeTest, OneExtraParamsAnswerServesBothKindsOfRequest) {
     StartRecording(Platform::Android);
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(world);
     std::vector<std::string> order;
     bridge.CallAndroidExtraParams("GetExtraParams", "game_slsp", [&](const std::string& s) { order.push_back("extra " + s); });
     bridge.CallGetMessage("GetExtraParams", "game_slsp", [&] { order.push_back("server " + *bridge.serverMessage); }, Cb{});
@@ -225,7 +226,7 @@ TEST_F(BridgeTest, OneExtraParamsAnswerServesBothKindsOfRequest) {
 
 TEST_F(BridgeTest, KeptSlotsRunAgainOnRepeatedAnswers) {
     StartRecording(Platform::Android);
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(world);
     Fired f;
     bridge.CallAndroidFunc("GetAndroidId", "", f.Make2("id"));
     bridge.CallAndroidEditionFunc("GetEdition", "", f.Make2("ed"));
@@ -256,13 +257,13 @@ TEST_F(BridgeTest, EveryMessageBeforeItsRequestDoesNothing) {
         Answer(m, "");
     }
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);  // every one is a known message
-    EXPECT_FALSE(AndroidControl::Instance().serverMessage.has_value());
+    EXPECT_FALSE(AndroidControl::Instance(world).serverMessage.has_value());
     EXPECT_TRUE(host->Calls().empty());
 }
 
 TEST_F(BridgeTest, ACallbackThatRequestsAgainKeepsItsNewSlot) {
     StartRecording(Platform::Android);
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(world);
     int second = 0;
     bridge.CallAndroidFunc("showIntAd", "game_sb", [&] { bridge.CallAndroidFunc("showIntAd", "game_sx", [&] { ++second; }, Cb{}); },
                            Cb{});
@@ -281,7 +282,7 @@ TEST_F(BridgeTest, ACallbackThatRequestsAgainKeepsItsNewSlot) {
 
 TEST_F(BridgeTest, BadHostInputIsLoggedAndDropped) {
     StartRecording(Platform::Android);
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(world);
     std::string got;
     bridge.CallAndroidDynamicParams("GetDynamicInfo", [&](const std::string& s) { got = s; });
     const std::string huge(200000, 'x');
@@ -309,11 +310,11 @@ TEST_F(BridgeTest, TheReceiverIsUniqueAndSurvivesStageLoads) {
     EXPECT_FALSE(duplicate->Registered());
     world.LoadStageNow("Main");
     Frame();
-    EXPECT_EQ(AndroidHelper::instance(), helper);
+    EXPECT_EQ(AndroidHelper::instance(world), helper);
     EXPECT_TRUE(receiverNode->SurvivesStageLoads());
 
     int rewards = 0;
-    AndroidControl::Instance().CallAndroidFunc("showRwAd", "video", [&] { ++rewards; }, Cb{}, Cb{});
+    AndroidControl::Instance(world).CallAndroidFunc("showRwAd", "video", [&] { ++rewards; }, Cb{}, Cb{});
     Answer("AdCompleteCallback");
     EXPECT_EQ(rewards, 1);
 }
@@ -321,7 +322,7 @@ TEST_F(BridgeTest, TheReceiverIsUniqueAndSurvivesStageLoads) {
 TEST_F(BridgeTest, AnswersArriveBetweenFramesInTheOrderSent) {
     StartRecording(Platform::Android);
     std::vector<std::string> order;
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(world);
     bridge.CallAndroidDynamicParams("GetDynamicInfo", [&](const std::string& s) { order.push_back(s); });
     for (const char* s : {"1", "2", "3"}) facility->Queue().Send(AndroidHelper::kReceiverName, "DynamicInfoCallback", s);
     EXPECT_TRUE(order.empty());

@@ -42,12 +42,12 @@ struct LogCapture {
     std::vector<Line> lines;
 };
 
-// Forgets every singleton of the running world's bridge: the next use starts like a new run of
-// the game inside the same world (a new world needs none of this).
-inline void FreshBridge() {
-    AndroidControl::Depose();
-    AdControl::Depose();
-    UmengDisMgr::Depose();
+// Forgets every singleton of the world's bridge: the next use starts like a new run of the game
+// inside the same world (a new world needs none of this).
+inline void FreshBridge(engine::World& world) {
+    AndroidControl::Depose(world);
+    AdControl::Depose(world);
+    UmengDisMgr::Depose(world);
     UMCheck::ResetForNewRun();
 }
 

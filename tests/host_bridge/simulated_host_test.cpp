@@ -6,7 +6,7 @@ using Cb = AndroidControl::Callback;
 
 TEST_F(BridgeTest, SimulatedInterstitialClosesItselfAfterTwoSecondsOrOnAClick) {
     StartSimulated();
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(world);
     int done = 0, failed = 0;
     ad.ShowIntAd("game_sb", [&] { ++done; }, [&] { ++failed; });
     EXPECT_EQ(sim->Showing(), Overlay::Interstitial);
@@ -36,7 +36,7 @@ TEST_F(BridgeTest, SimulatedInterstitialClosesItselfAfterTwoSecondsOrOnAClick) {
 TEST_F(BridgeTest, SimulatedVideoCountsDownThenWaitsForItsCloseButton) {
     StartSimulated();
     int reward = 0, closed = 0;
-    AdControl::Instance().ShowRwAd("video", [&] { ++reward; }, [&] { ++closed; }, nullptr);
+    AdControl::Instance(world).ShowRwAd("video", [&] { ++reward; }, [&] { ++closed; }, nullptr);
     EXPECT_EQ(sim->Showing(), Overlay::RewardedVideo);
     Seconds(2.0);
     EXPECT_FALSE(sim->CanClose());
@@ -55,7 +55,7 @@ TEST_F(BridgeTest, SimulatedVideoCountsDownThenWaitsForItsCloseButton) {
 
 TEST_F(BridgeTest, SimulatedBannerSplashAndQuit) {
     StartSimulated();
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(world);
     ad.ShowBanner();
     EXPECT_TRUE(sim->BannerVisible());
     ad.HideBanner();
@@ -98,7 +98,7 @@ TEST_F(BridgeTest, ScriptedAnswerTimings) {
         w.CreateNode("AndroidHelper")->AddComponent<AndroidHelper>();
         c.script(*h);
         std::vector<std::string> got;
-        AdControl::Instance().GetAdIntExtraParams("game_slsp", [&](const std::string& s) { got.push_back(s); });
+        AdControl::Instance(w).GetAdIntExtraParams("game_slsp", [&](const std::string& s) { got.push_back(s); });
         double t = 0;
         for (const auto& [at, expected] : c.seen) {
             while (t + 1e-9 < at) {
@@ -115,7 +115,7 @@ TEST_F(BridgeTest, SimulatedHostAnswersPerSetting) {
     s.extraParams["game_sx"] = "1#1";
     s.configUrl = "https://example.invalid/cfg";
     StartSimulated(s);
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(world);
     std::vector<std::string> got;
     auto rec = [&](const char* n) { return [&got, n](const std::string& v) { got.push_back(std::string(n) + "=" + v); }; };
     ad.GetAdIntExtraParams("game_sx", rec("sx"));
@@ -138,7 +138,7 @@ TEST_F(BridgeTest, SimulatedHostAnswersPerSetting) {
 
 TEST_F(BridgeTest, EveryCallTheFacadeMakesIsOneTheSimulatedHostAccepts) {
     StartSimulated();
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(world);
     ad.ShowBanner();
     ad.HideBanner();
     ad.SetMessageAdWithDP(320, 50);
@@ -162,7 +162,7 @@ TEST_F(BridgeTest, EveryCallTheFacadeMakesIsOneTheSimulatedHostAccepts) {
     Seconds(3.1);
     sim->Close();
     ad.GetServerMessage("", nullptr, nullptr);
-    AndroidControl::Instance().PlayShock(30);
+    AndroidControl::Instance(world).PlayShock(30);
     Frame();
     EXPECT_TRUE(sim->Problems().empty()) << sim->Problems().front();
     EXPECT_TRUE(log.Has("simulated host: setMessageAdSizeDP(320, 50)"));

@@ -28,8 +28,8 @@ TEST_F(BridgeTest, OncePerPlayerEventsCountOnceAcrossTwoRunsOnOneDataFile) {
         engine::Storage file;
         file.Open(path);
         GameStorage::Install(&file);
-        FreshBridge();
-        auto& stats = UmengDisMgr::Instance();
+        FreshBridge(world);
+        auto& stats = UmengDisMgr::Instance(world);
         stats.CountOnPeoples("new01");
         for (int i = 0; i < 2; ++i) {
             stats.CountOnPeoples("all01", "1");
@@ -74,8 +74,8 @@ TEST_F(BridgeTest, RecordsSavedWholeLoadAndGrowByTheirChangedKeysOnly) {
         engine::Storage file;
         file.Open(path);
         GameStorage::Install(&file);
-        FreshBridge();
-        auto& stats = UmengDisMgr::Instance();
+        FreshBridge(world);
+        auto& stats = UmengDisMgr::Instance(world);
         EXPECT_EQ(stats.OnPeople().size(), 5u);
         EXPECT_EQ(*stats.OnNumber().Find("all02"), 7);
         EXPECT_EQ(file.Saves().LoadText(UmengDisMgr::LocalKey), people) << "loading changes nothing";
@@ -100,15 +100,15 @@ TEST_F(BridgeTest, RecordsSavedWholeLoadAndGrowByTheirChangedKeysOnly) {
     engine::Storage file;
     file.Open(path);
     GameStorage::Install(&file);
-    FreshBridge();
-    EXPECT_EQ(UmengDisMgr::Instance().OnPeople(), heldPeople);
-    EXPECT_EQ(UmengDisMgr::Instance().OnNumber(), heldNumber);
+    FreshBridge(world);
+    EXPECT_EQ(UmengDisMgr::Instance(world).OnPeople(), heldPeople);
+    EXPECT_EQ(UmengDisMgr::Instance(world).OnNumber(), heldNumber);
     GameStorage::Install(&storage);
 }
 
 TEST_F(BridgeTest, LabelsSeparateOncePerPlayerRecordsButNotEveryTimeCounts) {
     StartRecording(engine::Platform::Android);
-    auto& stats = UmengDisMgr::Instance();
+    auto& stats = UmengDisMgr::Instance(world);
     for (const char* l : {"3", "4", "3"}) stats.CountOnPeoples("all03", std::string(l));
     for (const char* l : {"3", "3", "4"}) stats.CountOnNumber("all04", std::string(l));
     EXPECT_EQ(Events(*host), (std::vector<HostCall>{Event("all03", "3"), Event("all03", "4"), Event("all04", "3"),
@@ -125,7 +125,7 @@ TEST_F(BridgeTest, LabelsSeparateOncePerPlayerRecordsButNotEveryTimeCounts) {
 
 TEST_F(BridgeTest, AbsentOrEmptyEventKeysAreLoggedAndIgnored) {
     StartRecording(engine::Platform::Android);
-    auto& stats = UmengDisMgr::Instance();
+    auto& stats = UmengDisMgr::Instance(world);
     stats.CountOnPeoples(std::nullopt, "1");
     stats.CountOnNumber(std::nullopt);
     stats.CountOnPeoples("");
@@ -154,9 +154,9 @@ TEST_F(BridgeTest, DamagedRecordsAreSkippedAndCountsStopAtTheirLimit) {
     for (const auto& c : cases) {
         ASSERT_TRUE(storage.Saves().SaveText(UmengDisMgr::LocalKey, c.people));
         ASSERT_TRUE(storage.Saves().SaveText(UmengDisMgr::Localkey2, c.number));
-        FreshBridge();
+        FreshBridge(world);
         host->Clear();
-        auto& stats = UmengDisMgr::Instance();
+        auto& stats = UmengDisMgr::Instance(world);
         stats.CountOnPeoples("new01");
         stats.CountOnNumber("all02", "1");
         EXPECT_EQ(host->CallsOf("umengOnEvent").size(), c.new01Sent ? 2u : 1u) << c.people;
@@ -170,7 +170,7 @@ TEST_F(BridgeTest, TheLocalLogDiagnosticPrintsAStoredLogHalfASecondLater) {
     StartRecording(engine::Platform::Other);
     ASSERT_TRUE(storage.Saves().SaveText(
         UMCheck::kSaveId, R"({"umengKeyLabel":{"all01":{"1":1},"all02":{"1":3},"all03":{"1":1}},"umengKey":{"new01":1}})"));
-    UMCheck::Init();
+    UMCheck::Init(world);
     EXPECT_TRUE(UMCheck::Store().umengKey.empty());
     world.RunFrames(20);
     EXPECT_FALSE(log.Has("keylabel1:"));
@@ -183,7 +183,7 @@ TEST_F(BridgeTest, TheLocalLogDiagnosticPrintsAStoredLogHalfASecondLater) {
     // A damaged store is refused, not half-applied.
     ASSERT_TRUE(storage.Saves().SaveText(UMCheck::kSaveId, R"([1])"));
     UMCheck::ResetForNewRun();
-    UMCheck::Init();
+    UMCheck::Init(world);
     world.RunFrames(40);
     EXPECT_TRUE(UMCheck::Store().umengKey.empty());
 }

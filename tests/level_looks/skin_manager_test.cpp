@@ -89,7 +89,7 @@ TEST(SkinCatalogue, ASecondCatalogueRemovesItsWholeObject) {
     engine::Node* child = world.CreateNode("Child", secondNode);
     secondNode->AddComponent<SkinManager>();
     world.Frame(1.0f / 60);
-    EXPECT_EQ(SkinManager::instance, first);
+    EXPECT_EQ(SkinManager::instance(world), first);
     EXPECT_EQ(world.Find("Second"), nullptr);
     EXPECT_EQ(world.Find("Child"), nullptr);
     (void)child;
@@ -101,9 +101,9 @@ TEST(SkinCatalogue, ADestroyedCatalogueMakesRoomForTheNextOne) {
     SkinManager* first = Catalogue(world, "First");
     world.Destroy(first->GetNode());
     world.Frame(1.0f / 60);
-    EXPECT_EQ(SkinManager::instance, nullptr);
+    EXPECT_EQ(SkinManager::instance(world), nullptr);
     SkinManager* next = Catalogue(world, "Next");
-    EXPECT_EQ(SkinManager::instance, next);
+    EXPECT_EQ(SkinManager::instance(world), next);
 }
 
 TEST(SkinsFile, BrokenDataIsRejectedWithFileFieldAndReason) {

@@ -184,7 +184,7 @@ TEST(LevelProgress, StartMovesTheCameraAndCopiesTheBossFlag) {
     GameRun run(Db("start"), false);
     Level* lv = run.level();
     ASSERT_NE(lv, nullptr);
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(run.world);
     EXPECT_EQ(lv->isBossLevel, lm->isBossLevel);
     engine::Vec3 cam = run.gm().MainCam->Position();
     EXPECT_NEAR(cam.x, lv->CamPosition.x, 1e-4f);
@@ -195,7 +195,7 @@ TEST(LevelProgress, StartMovesTheCameraAndCopiesTheBossFlag) {
 
 TEST(LevelGeneratorOnStage, StartBallsClearingAndBallBuff) {
     GameRun run(Db("balls"), false);
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(run.world);
     engine::ObjectPool* pool = run.gm().BallsPool;
     ASSERT_NE(run.level(), nullptr);
     EXPECT_GT(pool->TakenCount(), 0u);
@@ -247,7 +247,7 @@ TEST(LevelGeneratorOnStage, StartBallsClearingAndBallBuff) {
 
 TEST(LevelGeneratorOnStage, ShippedLevelsOneToThirtyBuild) {
     GameRun run(Db("shipped"), false);
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(run.world);
     for (int level = 1; level <= 30; ++level) {
         run.gm().CurrentLevel = level;
         run.gm().Reset();

@@ -186,7 +186,7 @@ TEST(NickNames, SplitKeepsEveryLine) {
 
 TEST(NickNames, PicksDependOnTheOffsetOnlyAndReseedFromTheTickCount) {
     FlagRun run("nick-pick", false);
-    NickFlagManager* m = NickFlagManager::instance();
+    NickFlagManager* m = NickFlagManager::instance(run.world);
     ASSERT_NE(m, nullptr);
     EXPECT_GE(m->m_namesList.size(), 300u);
     EXPECT_GE(m->flags.size(), 2u);
@@ -212,10 +212,10 @@ TEST(NickNames, AMissingOrEmptyFileLeavesOneFallbackEntryAndSaysWhich) {
     for (std::string path : {dir + "/no-such-names.txt", empty}) {
         SCOPED_TRACE(path);
         LogCapture log;
-        NickFlagManager::namesPathOverride = path;
         {
             FlagRun run("nick-missing-run", false);
-            NickFlagManager* m = NickFlagManager::instance();
+            NickFlagManager::SetNamesPath(run.world, path);
+            NickFlagManager* m = NickFlagManager::instance(run.world);
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->m_namesList.size(), 1u);
             EXPECT_FALSE(m->GetNick(3).empty());
@@ -225,7 +225,6 @@ TEST(NickNames, AMissingOrEmptyFileLeavesOneFallbackEntryAndSaysWhich) {
             run.Seconds(3);
             EXPECT_TRUE(FlagRun::Visible(run.screen().NextLevelBtn));
         }
-        NickFlagManager::namesPathOverride.clear();
         EXPECT_TRUE(log.Has(path)) << "the error names the file";
     }
 }

@@ -96,7 +96,7 @@ TEST_P(LabelsFit, EveryLabelOfEveryScreenFitsItsRectangle) {
     gm.gameScreen->SetLevel(1000);
     check("level label");
     for (const char* page : {"showProtocol", "showUser"}) {
-        AndroidControl::CallActivity(page);
+        AndroidControl::CallActivity(run.world, page);
         run.Seconds(0.2);
         ASSERT_NE(run.sim->Showing(), SimulatedAndroidHost::Overlay::None) << page;
         check(page);

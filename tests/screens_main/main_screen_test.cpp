@@ -397,7 +397,7 @@ engine::UiRect BoxOnScreen(const engine::CameraView& view, engine::Node* n, engi
 // each one's picture to `look`; afterwards the player's lists are back.
 int EachShippedTemplateOnTheMainScreen(ScreensRun& run, const std::function<void(const Framed&)>& look) {
     const LevelLibrary& lib = LevelLibrary::Get();
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(run.world);
     std::set<std::string> done;
     for (const std::string& list : LevelLibrary::ListNames())
         for (const LevelTemplate* t : lib.List(list)) {
@@ -504,7 +504,7 @@ TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheB
     ASSERT_GT(title->PreferredSize(scale).y, 0) << "no font to measure with";
     const float screenH = engine::Camera::ScreenSize(run.world).y, screenW = engine::Camera::ScreenSize(run.world).x;
     // The banner's strip, as the screens draw it.
-    const float bottom = BackgroundController::BottomInset() * scale;
+    const float bottom = BackgroundController::BottomInset(run.world) * scale;
     EXPECT_EQ(bottom > 0, c.banner);
     auto apart = [](const Rows& a, const Rows& b) { return a.top < b.bottom || b.top < a.bottom; };
     int shown = EachShippedTemplateOnTheMainScreen(run, [&](const Framed& f) {
@@ -513,7 +513,7 @@ TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheB
         // The goal line is there on boss levels only, with the depth in it.
         EXPECT_EQ(ms.BossGoal->GetNode()->ActiveSelf(), f.boss) << f.name;
         if (f.boss) {
-            EXPECT_NE(ms.BossGoal->GetText().find(std::to_string(MainScreen::BossBucketDepth())), std::string::npos);
+            EXPECT_NE(ms.BossGoal->GetText().find(std::to_string(ms.BossBucketDepth())), std::string::npos);
         }
         // The tagline stands back where a level's pieces need its rows; the first levels, which
         // teach the game, always have it.

@@ -41,9 +41,9 @@ public:
         engine::Log::SetSink(nullptr);
     }
 
-    GameManager& gm() { return *GameManager::instance(); }
+    GameManager& gm() { return *GameManager::instance(world); }
     MainScreen& main() { return *gm().mainScreen; }
-    Level* level() { return LevelManager::instance()->CurrentLevel; }
+    Level* level() { return LevelManager::instance(world)->CurrentLevel; }
     void Seconds(double s) { world.RunFrames(static_cast<int>(s * 60 + 0.5)); }
     static bool Shown(const engine::Node* n) { return n && n->ActiveSelf(); }
     static bool Shown(const engine::Component* c) { return c && c->GetNode()->ActiveSelf(); }

@@ -19,7 +19,7 @@ TEST(SettingsScreen, SwitchesShowTheStoredStateAndOneTapFlipsAndStoresIt) {
     }
     ScreensRun run(db, ABTestFlags{});
     SettingsScreen& st = *run.gm().settingsScreen;
-    ASSERT_FALSE(AudioManager::instance()->isSoundsPlay);
+    ASSERT_FALSE(AudioManager::instance(run.world)->isSoundsPlay);
     ASSERT_TRUE(run.Tap(&run.main(), "SettingBtn"));
     ASSERT_TRUE(run.Shown(&st));
     EXPECT_TRUE(run.Shown(st.UnmuteBtn));
@@ -28,20 +28,20 @@ TEST(SettingsScreen, SwitchesShowTheStoredStateAndOneTapFlipsAndStoresIt) {
     EXPECT_FALSE(run.Shown(st.VibrationOnBtn));
 
     ASSERT_TRUE(run.Tap(&st, "UnmuteBtn"));
-    EXPECT_TRUE(AudioManager::instance()->isSoundsPlay);
+    EXPECT_TRUE(AudioManager::instance(run.world)->isSoundsPlay);
     EXPECT_EQ(GameStorage::Keys().GetInt("sounds_enable"), 1);
     EXPECT_TRUE(run.Shown(st.MuteBtn));
     EXPECT_FALSE(run.Shown(st.UnmuteBtn));
 
     ASSERT_TRUE(run.Tap(&st, "VibrationOffBtn"));
-    EXPECT_TRUE(HapticManager::instance()->isHapticPlay);
+    EXPECT_TRUE(HapticManager::instance(run.world)->isHapticPlay);
     EXPECT_EQ(GameStorage::Keys().GetInt("haptic_enable"), 1);
     EXPECT_TRUE(run.Shown(st.VibrationOnBtn));
     EXPECT_FALSE(run.Shown(st.VibrationOffBtn));
 
     // And back: the stored switch follows every tap.
     ASSERT_TRUE(run.Tap(&st, "MuteBtn"));
-    EXPECT_FALSE(AudioManager::instance()->isSoundsPlay);
+    EXPECT_FALSE(AudioManager::instance(run.world)->isSoundsPlay);
     EXPECT_EQ(GameStorage::Keys().GetInt("sounds_enable"), 0);
     EXPECT_TRUE(run.Shown(st.UnmuteBtn));
 
@@ -168,10 +168,10 @@ TEST(UserInfoScreen, AStoreInMemoryIsToldAsSuch) {
     memory.OpenInMemory();
     engine::World world;
     GameStorage::Install(world, &memory);
-    std::string text = UserInfoScreen::InfoText();
+    std::string text = UserInfoScreen::InfoText(world);
     EXPECT_NE(text.find("内存"), std::string::npos) << text;
     EXPECT_EQ(text.find("进度保存在"), std::string::npos) << text;
-    EXPECT_EQ(UserInfoScreen::PathInfo(), "");
+    EXPECT_EQ(UserInfoScreen::PathInfo(world), "");
     engine::TextRaster::SetFontPath(BALLMAZE_FONT_PATH);
     EXPECT_TRUE(engine::TextRaster::Covers(text)) << text;
     engine::TextRaster::Shutdown();

@@ -37,7 +37,7 @@ bool Shown(engine::Node* n) { return n->ActiveSelf(); }
 
 TEST(FailLevelScreen, WithoutVideosOnlyRestartAnswersAfterTheEntrance) {
     GameRun run(FlowTempDir("fail-norv") + "/progress.db", false);  // the shipped flags
-    ASSERT_TRUE(ABTestVariables::instance()->HasNoRV());
+    ASSERT_TRUE(ABTestVariables::instance(run.world)->HasNoRV());
     FailLevelScreen* fs = Fail(run);
     EXPECT_TRUE(Shown(fs->RestartBtnWithoutRV));
     EXPECT_FALSE(Shown(fs->SkipRVBtn));

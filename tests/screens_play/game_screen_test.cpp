@@ -264,7 +264,7 @@ TEST(GameScreenLabel, BossLevelsSayHardLevelWhateverTheNumber) {
     EXPECT_EQ(gm.gameScreen->LevelText->GetText(), "关卡 1");
     gm.CurrentLevel = 11;  // every eleventh level is a boss level
     gm.Reset();
-    ASSERT_TRUE(LevelManager::instance()->isBossLevel);
+    ASSERT_TRUE(LevelManager::instance(run.world)->isBossLevel);
     Play(run);
     EXPECT_EQ(gm.gameScreen->LevelText->GetText(), "困难关卡");
     gm.gameScreen->SetLevel(12);
@@ -338,7 +338,7 @@ TEST(GameScreenButtons, TheCompletionRowStaysAboveABannerAndTheStarsReplaceTheBa
         SCOPED_TRACE(android ? "android" : "desktop");
         GameRun run(FlowTempDir(android ? "complete-row-banner" : "complete-row-plain") + "/progress.db", android);
         GameScreen* gs = Play(run);
-        EXPECT_EQ(BackgroundController::BannerShown(), android);
+        EXPECT_EQ(BackgroundController::BannerShown(run.world), android);
         run.Seconds(0.6);
         EXPECT_TRUE(gs->progressBar->GetNode()->ActiveSelf());
         gs->ShowCompleteLevelBtns();

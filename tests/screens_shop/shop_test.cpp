@@ -27,7 +27,7 @@ struct Shop {
     // Stored unlock state of page 0's tiles by index (the rest of the first launch kept).
     void StoreUnlocked(const std::vector<int>& page0) {
         auto& keys = GameStorage::Keys();
-        const auto& names = SkinManager::instance->ShopPages[0];
+        const auto& names = SkinManager::instance(run.world)->ShopPages[0];
         for (size_t i = 0; i < names.size(); ++i)
             keys.SetInt(names[i], std::find(page0.begin(), page0.end(), static_cast<int>(i)) != page0.end() ? 1 : 0);
         keys.Save();
@@ -447,7 +447,7 @@ TEST(Shop, WithTheKitsVideosOnTheButtonsFollowTheGemsAndTheReadiness) {
     app::RegisterStages(s.run.world, options);
     s.run.world.LoadStageNow("Main");
     s.run.world.RunFrames(3);
-    ASSERT_FALSE(ABTestVariables::instance()->HasNoRV());
+    ASSERT_FALSE(ABTestVariables::instance(s.run.world)->HasNoRV());
     s.Open();
     ShopScreen& shop = s.screen();
     struct Case {

@@ -19,7 +19,7 @@ int RunBossBench(const std::string& mode) {
     const double framesPerStep = static_cast<double>(stepFrames.size() + otherFrames.size()) / kMeasureSteps;
     const double ours = Median(stepFrames) + Median(otherFrames) * (framesPerStep - 1);
     std::printf("bench: boss n=%d mode=%s ours_ms=%.3f ours_mean_ms=%.3f balls=%d in_maze=%d\n", kBalls,
-                rocking ? "rocking" : "still", ours, mean, BallsInPlay(), scene.InMaze());
+                rocking ? "rocking" : "still", ours, mean, BallsInPlay(scene.GameWorld()), scene.InMaze());
     std::fflush(stdout);
     return 0;
 }

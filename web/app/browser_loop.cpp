@@ -48,6 +48,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ballmaze_finish_recording() {
     return 1;
 }
 
+engine::World* PageWorld() { return running ? &running->World() : nullptr; }
+
 int RunBrowser(FrameDriver& driver) {
     running = &driver;
     EM_ASM({ if (Module.ballmazeStarted) Module.ballmazeStarted(); });

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/frame_driver.h"
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
@@ -18,7 +19,8 @@ extern "C" {
 // the screen, degrees clockwise from screen up. Null when no level is built.
 EMSCRIPTEN_KEEPALIVE const float* ballmaze_maze_probe() {
     static float out[3];
-    LevelManager* lm = LevelManager::instance();
+    engine::World* world = app::PageWorld();
+    LevelManager* lm = world ? LevelManager::instance(*world) : nullptr;
     Level* level = lm ? lm->CurrentLevel : nullptr;
     LevelLayout* layout = level ? level->GetNode()->GetComponent<LevelLayout>() : nullptr;
     engine::Node* maze = layout ? layout->maze : nullptr;
@@ -34,11 +36,13 @@ EMSCRIPTEN_KEEPALIVE const float* ballmaze_maze_probe() {
 }
 
 EMSCRIPTEN_KEEPALIVE int ballmaze_stored_level() {
-    return static_cast<int>(GameStorage::Keys().GetInt("current_level", 0));
+    engine::World* world = app::PageWorld();
+    return world ? static_cast<int>(GameStorage::Keys(*world).GetInt("current_level", 0)) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int ballmaze_stored_gems() {
-    return static_cast<int>(GameStorage::Keys().GetInt("gem_counter", 0));
+    engine::World* world = app::PageWorld();
+    return world ? static_cast<int>(GameStorage::Keys(*world).GetInt("gem_counter", 0)) : 0;
 }
 
 } // extern "C"

@@ -73,7 +73,7 @@ void Bucket::Shake() {
                        .OnComplete([self, life] {
                            if (!life.expired()) engine::tween::Rotate(self, engine::Vec3(0, 0, 0), kShakeTime);
                        });
-    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
+    if (HapticManager* h = HapticManager::instance(GetWorld())) h->LightImpact();
 }
 
 Bucket* AttachBucket(engine::World&, engine::Node* bucket, engine::Node* fillTrigger, engine::Node* destroyTrigger) {

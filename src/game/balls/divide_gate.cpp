@@ -36,7 +36,7 @@ void DivideGate::Divide(Ball* ball) {
             .Append(engine::tween::Scale(TextScale, 1.0f, kPulseHalf))
             .SetTarget(TextScale);
     }
-    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
+    if (HapticManager* h = HapticManager::instance(GetWorld())) h->LightImpact();
     ++divideEffectTargetCount;
 }
 

@@ -117,8 +117,8 @@ void Multiplicator::MultiEffect() {
             .Append(engine::tween::Scale(t, 1.0f, kPulseHalf))
             .SetTarget(t);
     }
-    if (HapticManager* h = HapticManager::instance()) h->LightImpact();
-    if (AudioManager* a = AudioManager::instance()) a->PlayMultiplier();
+    if (HapticManager* h = HapticManager::instance(GetWorld())) h->LightImpact();
+    if (AudioManager* a = AudioManager::instance(GetWorld())) a->PlayMultiplier();
 }
 
 std::vector<engine::Vec3> Multiplicator::SpawnOffsets(int count) const {

@@ -11,10 +11,9 @@ struct StorageSlot {
     engine::Storage* installed = nullptr;
     std::unique_ptr<engine::Storage> fallback;
 };
-} // namespace
 
-engine::Storage& GameStorage::Get() {
-    StorageSlot& s = GameContext().Get<StorageSlot>();
+engine::Storage& FromContext(engine::WorldContext& context) {
+    StorageSlot& s = context.Get<StorageSlot>();
     if (s.installed) return *s.installed;
     if (!s.fallback) {
         engine::Log::Warning("GameStorage: no storage installed; progress is kept in memory only");
@@ -23,6 +22,11 @@ engine::Storage& GameStorage::Get() {
     }
     return *s.fallback;
 }
+} // namespace
+
+engine::Storage& GameStorage::Get() { return FromContext(GameContext()); }
+
+engine::Storage& GameStorage::Get(engine::World& world) { return FromContext(world.Context()); }
 
 void GameStorage::Install(engine::World& world, engine::Storage* storage) {
     world.Context().Get<StorageSlot>().installed = storage;

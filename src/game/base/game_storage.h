@@ -15,6 +15,10 @@ public:
     static engine::Storage& Get();
     static engine::KeyValueStore& Keys() { return Get().Keys(); }
     static engine::SaveFileStore& Saves() { return Get().Saves(); }
+    // The given world's storage (the same fallback without one installed).
+    static engine::Storage& Get(engine::World& world);
+    static engine::KeyValueStore& Keys(engine::World& world) { return Get(world).Keys(); }
+    static engine::SaveFileStore& Saves(engine::World& world) { return Get(world).Saves(); }
     // Not owned: it must outlive the world (or be uninstalled with null first).
     static void Install(engine::World& world, engine::Storage* storage);
     // Install into the running world.

@@ -72,14 +72,51 @@ int SaturatingAdd(int a, int b) {
     return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
 }
 
+void GameManager::Connect(Scene scene) {
+    gameScreen = scene.gameScreen;
+    mainScreen = scene.mainScreen;
+    Tutorial = scene.Tutorial;
+    failLevelScreen = scene.failLevelScreen;
+    completeLevelScreen = scene.completeLevelScreen;
+    shopScreen = scene.shopScreen;
+    settingsScreen = scene.settingsScreen;
+    userInfoScreen = scene.userInfoScreen;
+    noGoldScreen = scene.noGoldScreen;
+    ControllerMultiplier = scene.ControllerMultiplier;
+    ControllerDamping = scene.ControllerDamping;
+    MainCam = scene.MainCam;
+    BallsPool = scene.BallsPool;
+    SubEffectPool = scene.SubEffectPool;
+    DivideEffectPool = scene.DivideEffectPool;
+    ReferencePoint = scene.ReferencePoint;
+    cameraMove = scene.cameraMove;
+    DestoryTrigger = scene.DestoryTrigger;
+    Fogs = scene.Fogs;
+    applyFieldOfView = std::move(scene.applyFieldOfView);
+    screenWidth = std::move(scene.screenWidth);
+    screenHeight = std::move(scene.screenHeight);
+}
+
+GameManager::Progress GameManager::CurrentProgress() const {
+    return {CurrentLevel, GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore};
+}
+
+void GameManager::RestoreProgress(const Progress& p) {
+    CurrentLevel = p.CurrentLevel;
+    GemCounter = p.GemCounter;
+    BestScore = p.BestScore;
+    LeaderBoardScore = p.LeaderBoardScore;
+    LastLeaderBoardScore = p.LastLeaderBoardScore;
+}
+
 void GameManager::Awake() {
     SingletonBehaviour<GameManager>::Awake();
-    if (instance() != this) return;
+    if (instance(GetWorld()) != this) return;
     Provided<GameManagerBase>::Provide(*this, *this);
     engine::Log::Info("GameManager: 显示banner");
-    AdControl::Instance().ShowBanner();
-    bannerTimer = GetWorld().GetTimers().Every(30.0, [] {
-        AdControl::Instance().ShowBanner();
+    AdControl::Instance(GetWorld()).ShowBanner();
+    bannerTimer = GetWorld().GetTimers().Every(30.0, [&world = GetWorld()] {
+        AdControl::Instance(world).ShowBanner();
         engine::Log::Info("每30秒刷新一次banner");
     });
 }
@@ -105,7 +142,7 @@ void GameManager::Update(float) {
     // A resized window, fullscreen or a turned phone: the view keeps the width of a 9:16 screen.
     FitFieldOfView();
     if (GetWorld().BackPressed()) {
-        AdControl::Instance().Quit();
+        AdControl::Instance(GetWorld()).Quit();
         engine::Log::Info("退出游戏");
     }
 }
@@ -115,13 +152,13 @@ void GameManager::OnApplicationFocus(bool focused) {
         engine::Log::Info("退出保存数据");
         return;
     }
-    auto& ad = AdControl::Instance();
+    auto& ad = AdControl::Instance(GetWorld());
     if (ad.canAwake) ad.ShowIntAd("game_awaken", nullptr, nullptr);
     else ad.canAwake = true;
 }
 
 void GameManager::LoadData() {
-    auto& k = GameStorage::Keys();
+    auto& k = GameStorage::Keys(GetWorld());
     // A bad stored value must never leave the player without a level to play.
     CurrentLevel = StoredInt(k, "current_level", kStoredLevel, kStoredLevel.Clamp(CurrentLevel));
     GemCounter = StoredInt(k, "gem_counter", kStoredCount, kStoredCount.Clamp(GemCounter));
@@ -130,9 +167,9 @@ void GameManager::LoadData() {
     // Switches: a stored 1 is on, anything else off; absent is on.
     const bool sounds = !k.HasKey("sounds_enable") || k.GetInt("sounds_enable") == 1;
     const bool haptics = !k.HasKey("haptic_enable") || k.GetInt("haptic_enable") == 1;
-    if (auto* am = AudioManager::instance()) sounds ? am->SoundOn() : am->SoundOff();
-    if (auto* hm = HapticManager::instance()) hm->isHapticPlay = haptics;
-    SkinManager* skins = SkinManager::instance;
+    if (auto* am = AudioManager::instance(GetWorld())) sounds ? am->SoundOn() : am->SoundOff();
+    if (auto* hm = HapticManager::instance(GetWorld())) hm->isHapticPlay = haptics;
+    SkinManager* skins = SkinManager::instance(GetWorld());
     if (!skins || skins->Balls.empty()) {
         engine::Log::Error("GameManager: the skin catalogue is empty");
         return;
@@ -155,14 +192,14 @@ void GameManager::LoadData() {
 }
 
 void GameManager::SaveData(int level) {
-    auto& k = GameStorage::Keys();
+    auto& k = GameStorage::Keys(GetWorld());
     // Within what LoadData accepts: winning the last level keeps the player on it.
     k.SetInt("current_level", kStoredLevel.Clamp(level));
     k.SetInt("gem_counter", kStoredCount.Clamp(GemCounter));
     k.SetInt("best_score", kStoredCount.Clamp(BestScore));
     k.SetInt("leader_board_score", kStoredCount.Clamp(LeaderBoardScore));
     k.SetString("current_ball", CurrentBallSkin ? CurrentBallSkin->Name : std::string());
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(GetWorld());
     ABTestFlags shipped;
     auto flag = [&](bool (ABTestVariables::*get)() const, bool fallback) { return BoolKey(ab ? (ab->*get)() : fallback); };
     k.SetInt("is_quorvex_themes", flag(&ABTestVariables::IsQuorvexThemes, shipped.isQuorvexThemes));
@@ -186,16 +223,16 @@ void GameManager::Reset() {
     LevelCompleted = false;
     levelFailed = false;
     levelGemsBanked = 0;
-    if (auto* lm = LevelManager::instance()) lm->CreateLevel(CurrentLevel);
+    if (auto* lm = LevelManager::instance(GetWorld())) lm->CreateLevel(CurrentLevel);
     if (cameraMove) cameraMove->Reset();
     ShowScreen(GetWorld(), GameScreens::Id::Game, false);
     ShowScreen(GetWorld(), GameScreens::Id::CompleteLevel, false);
     ShowScreen(GetWorld(), GameScreens::Id::FailLevel, false);
     ShowScreen(GetWorld(), GameScreens::Id::Main, true);
     SetActive(Tutorial, true);
-    if (auto* am = AudioManager::instance()) am->Reset();
-    if (auto* hm = HapticManager::instance()) hm->waitTimer = 0;
-    bool boss = LevelManager::instance() && LevelManager::instance()->isBossLevel;
+    if (auto* am = AudioManager::instance(GetWorld())) am->Reset();
+    if (auto* hm = HapticManager::instance(GetWorld())) hm->waitTimer = 0;
+    bool boss = LevelManager::instance(GetWorld()) && LevelManager::instance(GetWorld())->isBossLevel;
     SetActive(DestoryTrigger, !boss);
     SetActive(Fogs, !boss);
 }
@@ -203,8 +240,8 @@ void GameManager::Reset() {
 void GameManager::StartPlay() {
     if (!GameStarted) {
         std::string level = std::to_string(CurrentLevel);
-        UmengDisMgr::Instance().CountOnPeoples("all01", level);
-        UmengDisMgr::Instance().CountOnNumber("all02", level);
+        UmengDisMgr::Instance(GetWorld()).CountOnPeoples("all01", level);
+        UmengDisMgr::Instance(GetWorld()).CountOnNumber("all02", level);
         GameStarted = true;
         if (GameScreens* screens = GameScreens::Of(GetWorld())) {
             screens->CloseMain([this] {
@@ -223,8 +260,8 @@ void GameManager::StartPlay() {
 }
 
 namespace {
-void DisableController() {
-    LevelManager* lm = LevelManager::instance();
+void DisableController(engine::World& world) {
+    LevelManager* lm = LevelManager::instance(world);
     if (lm && lm->CurrentLevel && lm->CurrentLevel->Controller) lm->CurrentLevel->Controller->SetEnabled(false);
 }
 } // namespace
@@ -234,8 +271,8 @@ void GameManager::CompleteLevel() {
     LevelCompleted = true;
     SandMissionCompleted();
     gameRestarted = false;
-    DisableController();
-    Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
+    DisableController(GetWorld());
+    Level* lv = LevelManager::instance(GetWorld()) ? LevelManager::instance(GetWorld())->CurrentLevel : nullptr;
     int total = lv ? lv->TotalCount : 0;
     LastLeaderBoardScore = LeaderBoardScore;
     LeaderBoardScore = SaturatingAdd(LeaderBoardScore, total);
@@ -250,35 +287,36 @@ void GameManager::CompleteLevel() {
     engine::Log::Info("GemCounter", GemCounter);
     ShowScreen(GetWorld(), GameScreens::Id::Game, false);
     ShowScreen(GetWorld(), GameScreens::Id::CompleteLevel, true);
-    GetWorld().GetTimers().After(1.0, [] {
-        AdControl::Instance().Parameter(
+    GetWorld().GetTimers().After(1.0, [&world = GetWorld()] {
+        AdControl::Instance(world).Parameter(
             "game_slsp", [] { engine::Log::Info("视频播放成功回调"); },
-            [] {
+            [&world] {
                 engine::Log::Info("广告加载失败播放图片插屏");
-                AdControl::Instance().ShowIntAd("game_sltp", nullptr, nullptr);
+                AdControl::Instance(world).ShowIntAd("game_sltp", nullptr, nullptr);
             });
     });
     std::string level = std::to_string(CurrentLevel);
-    UmengDisMgr::Instance().CountOnPeoples("all03", level);
-    UmengDisMgr::Instance().CountOnNumber("all04", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnPeoples("all03", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnNumber("all04", level);
 }
 
 void GameManager::FailLevel() {
     // A ball bouncing out of the bucket and back must not fail the level twice.
     if (levelFailed) return;
     levelFailed = true;
-    DisableController();
+    DisableController(GetWorld());
     ShowScreen(GetWorld(), GameScreens::Id::Game, false);
     SaveData(CurrentLevel);
     SendMissionFailed();
     // A tween, not a timer: a reset within this second cancels it.
     engine::TweenManager::Of(GetWorld()).NewSequence().AppendInterval(1.0f).OnComplete([this] {
         ShowScreen(GetWorld(), GameScreens::Id::FailLevel, true);
-        GetWorld().GetTimers().After(1.0, [] { AdControl::Instance().ShowIntAd("game_sb", [] {}, nullptr); });
+        GetWorld().GetTimers().After(1.0,
+                                     [&world = GetWorld()] { AdControl::Instance(world).ShowIntAd("game_sb", [] {}, nullptr); });
     });
     std::string level = std::to_string(CurrentLevel);
-    UmengDisMgr::Instance().CountOnPeoples("all05", level);
-    UmengDisMgr::Instance().CountOnNumber("all06", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnPeoples("all05", level);
+    UmengDisMgr::Instance(GetWorld()).CountOnNumber("all06", level);
 }
 
 void GameManager::NextLevel() {
@@ -288,11 +326,11 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::RestartGame() {
-    DisableController();
+    DisableController(GetWorld());
     GameStarted = false;
     gameRestarted = true;
     Reset();
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     if (lm && lm->CurrentLevel && lm->CurrentLevel->Controller) {
         engine::Node* n = lm->CurrentLevel->Controller->GetNode();
         n->SetActive(false);
@@ -311,15 +349,15 @@ void GameManager::SetProgress(float value) {
 }
 
 void GameManager::SetSoundsEnable(bool value) {
-    GameStorage::Keys().SetInt("sounds_enable", BoolKey(value));
-    GameStorage::Keys().Save();
-    if (auto* am = AudioManager::instance()) value ? am->SoundOn() : am->SoundOff();
+    GameStorage::Keys(GetWorld()).SetInt("sounds_enable", BoolKey(value));
+    GameStorage::Keys(GetWorld()).Save();
+    if (auto* am = AudioManager::instance(GetWorld())) value ? am->SoundOn() : am->SoundOff();
 }
 
 void GameManager::SetHapticEnable(bool value) {
-    GameStorage::Keys().SetInt("haptic_enable", BoolKey(value));
-    GameStorage::Keys().Save();
-    if (auto* hm = HapticManager::instance()) hm->isHapticPlay = value;
+    GameStorage::Keys(GetWorld()).SetInt("haptic_enable", BoolKey(value));
+    GameStorage::Keys(GetWorld()).Save();
+    if (auto* hm = HapticManager::instance(GetWorld())) hm->isHapticPlay = value;
 }
 
 void GameManager::SednMissionStart() {

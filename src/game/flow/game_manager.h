@@ -81,6 +81,53 @@ public:
     std::function<float()> screenWidth;
     std::function<float()> screenHeight;
 
+    // What the stage builds for the manager: its screens, camera, pools, scene nodes, controller
+    // tuning and the renderer's hooks, handed over at once by Connect.
+    struct Scene {
+        GameScreen* gameScreen = nullptr;
+        MainScreen* mainScreen = nullptr;
+        engine::Node* Tutorial = nullptr;
+        FailLevelScreen* failLevelScreen = nullptr;
+        CompleteLevelScreen* completeLevelScreen = nullptr;
+        ShopScreen* shopScreen = nullptr;
+        SettingsScreen* settingsScreen = nullptr;
+        UserInfoScreen* userInfoScreen = nullptr;
+        NoGoldScreen* noGoldScreen = nullptr;
+        float ControllerMultiplier = 1.0f;
+        float ControllerDamping = 1.0f;
+        engine::Node* MainCam = nullptr;
+        engine::ObjectPool* BallsPool = nullptr;
+        engine::ObjectPool* SubEffectPool = nullptr;
+        engine::ObjectPool* DivideEffectPool = nullptr;
+        engine::Node* ReferencePoint = nullptr;
+        CameraMove* cameraMove = nullptr;
+        engine::Node* DestoryTrigger = nullptr;
+        engine::Node* Fogs = nullptr;
+        std::function<void(float)> applyFieldOfView;
+        std::function<float()> screenWidth;
+        std::function<float()> screenHeight;
+    };
+    void Connect(Scene scene);
+
+    // The player's counters as a whole, for tools that play levels out of turn and then put the
+    // progress back as it was.
+    struct Progress {
+        int CurrentLevel, GemCounter, BestScore, LeaderBoardScore, LastLeaderBoardScore;
+    };
+    Progress CurrentProgress() const;
+    // Sets the counters (nothing is saved: SaveData does that).
+    void RestoreProgress(const Progress& p);
+    // The level number the next Reset builds (tools that pick the level themselves).
+    void GoToLevel(int level) { CurrentLevel = level; }
+    // The shop's unlock: the price comes off the gems (the shop checked there are enough).
+    void SpendGems(int price) { GemCounter -= price; }
+    // The balls wear this skin from now on (the pool's template is the shop's to switch).
+    void WearBallSkin(SkinBallItem* skin) { CurrentBallSkin = skin; }
+    // The leader board's video reward: the score the last level added counts three times.
+    void TripleLeaderBoardGain() {
+        LeaderBoardScore = LeaderBoardScore + 2 * (LeaderBoardScore - LastLeaderBoardScore);
+    }
+
     bool FailedThisLevel() const { return levelFailed; }
     // Gems of the level just won that are already credited and saved with it, but not yet shown
     // by the result screen's count-up (0 outside the result screen).

@@ -8,8 +8,8 @@
 
 void LoadingScene::Start() {
     GetWorld().LoadStage("Main");
-    AdControl::Instance().ShowSplash();
-    UmengDisMgr::Instance().CountOnPeoples("new01", std::nullopt);
+    AdControl::Instance(GetWorld()).ShowSplash();
+    UmengDisMgr::Instance(GetWorld()).CountOnPeoples("new01", std::nullopt);
 }
 
 void WaitForRemoteConfigReady::Awake() {

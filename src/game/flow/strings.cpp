@@ -61,14 +61,12 @@ const TableMap& Table(Language l) {
     return l == Language::En ? en : zh;
 }
 
-const std::string& Text(Language l, std::string_view key) {
+std::string Text(Language l, std::string_view key) {
     const TableMap& t = Table(l);
     if (auto it = t.find(key); it != t.end()) return it->second;
     if (l != Language::Zh) return Text(Language::Zh, key);
     engine::Log::Warning("strings: no text for \"", key, "\"");
-    // Kept so the returned reference stays valid; only ever grows by missing keys.
-    static TableMap missing;
-    return missing.emplace(std::string(key), std::string(key)).first->second;
+    return std::string(key);
 }
 
 Language Current() {
@@ -86,13 +84,13 @@ Language Current() {
     return *s.stored;
 }
 
-void Choose(Language l) {
-    LanguageSlot& s = GameContext().Get<LanguageSlot>();
+void Choose(engine::World& world, Language l) {
+    LanguageSlot& s = world.Context().Get<LanguageSlot>();
     s.override.reset();
     s.stored = l;
-    GameStorage::Keys().SetString(kStoredKey, Code(l));
-    GameStorage::Keys().Save();
-    Relabel();
+    GameStorage::Keys(world).SetString(kStoredKey, Code(l));
+    GameStorage::Keys(world).Save();
+    Relabel(world);
 }
 
 void Override(engine::World& world, Language l) { world.Context().Get<LanguageSlot>().override = l; }
@@ -106,10 +104,8 @@ engine::Text* Bind(engine::Text* label, std::string key) {
     return label;
 }
 
-void Relabel() {
-    engine::World* w = engine::World::Current();
-    if (!w) return;
-    for (Bound* b : w->FindComponents<Bound>(true))
+void Relabel(engine::World& world) {
+    for (Bound* b : world.FindComponents<Bound>(true))
         if (auto* t = b->GetNode()->GetComponent<engine::Text>()) t->SetText(Tr(b->key));
 }
 

@@ -24,15 +24,16 @@ const char* Code(Language l);
 
 // The running world's language: the --lang of this run, else the stored choice, else Chinese.
 Language Current();
-// The player's choice (the settings switch): stored, applied to every bound label at once.
-// It also ends a --lang override, since the player has now picked.
-void Choose(Language l);
+// The player's choice in the world (the settings switch): stored, applied to every bound label at
+// once. It also ends a --lang override, since the player has now picked.
+void Choose(engine::World& world, Language l);
 // --lang: wins over the stored choice for this world's run; nothing is stored.
 void Override(engine::World& world, Language l);
 
 // The text of `key` in `l`; a key the language lacks falls back to Chinese, then to the key itself
-// (so a missing entry shows on screen instead of a blank).
-const std::string& Text(Language l, std::string_view key);
+// (so a missing entry shows on screen instead of a blank). A copy: a missing key has no entry to
+// refer to, and no table of the process keeps one.
+std::string Text(Language l, std::string_view key);
 // A whole table as loaded (tests compare the languages' keys).
 const std::map<std::string, std::string, std::less<>>& Table(Language l);
 
@@ -43,12 +44,12 @@ public:
 };
 // Sets the label's text from `key` and remembers the key.
 engine::Text* Bind(engine::Text* label, std::string key);
-// Puts every bound label of the running world (inactive ones too) into the current language.
-void Relabel();
+// Puts every bound label of the world (inactive ones too) into the current language.
+void Relabel(engine::World& world);
 
 } // namespace lang
 
 // The text of `key` in the running world's language.
-inline const std::string& Tr(std::string_view key) { return lang::Text(lang::Current(), key); }
+inline std::string Tr(std::string_view key) { return lang::Text(lang::Current(), key); }
 // Tr with "{n}" replaced by `n` ("关卡 {n}").
 std::string Tr(std::string_view key, const std::string& n);

@@ -15,7 +15,7 @@ using engine::Log;
 
 namespace {
 
-bool OnAndroid() { return AndroidControl::RunningPlatform() == engine::Platform::Android; }
+bool OnAndroid(engine::World& world) { return AndroidControl::RunningPlatform(world) == engine::Platform::Android; }
 
 std::optional<int32_t> ParseInt(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -29,8 +29,8 @@ std::optional<int32_t> ParseInt(std::string_view s) {
     return v;
 }
 
-std::optional<int> GameManagerLevel() {
-    if (GameManagerBase* gm = GameManagerBase::instance(GameContext())) return gm->CurrentLevel;
+std::optional<int> GameManagerLevel(engine::World& world) {
+    if (GameManagerBase* gm = GameManagerBase::instance(world)) return gm->CurrentLevel;
     return std::nullopt;
 }
 
@@ -42,7 +42,7 @@ void AdControl::ShowIntAd(const std::string& id, Callback succ, Callback fail) {
         return;
     }
     canAwake = false;
-    AndroidControl::Instance().CallAndroidFunc("showIntAd", id, std::move(succ), std::move(fail));
+    AndroidControl::Instance(GetWorld()).CallAndroidFunc("showIntAd", id, std::move(succ), std::move(fail));
     Log::Info("播放插屏：", id);
 }
 
@@ -53,7 +53,8 @@ void AdControl::ShowRwAd(const std::string& id, Callback complete, Callback clos
         return;
     }
     canAwake = false;
-    AndroidControl::Instance().CallAndroidFunc("showRwAd", id, std::move(complete), std::move(close), std::move(fail));
+    AndroidControl::Instance(GetWorld())
+        .CallAndroidFunc("showRwAd", id, std::move(complete), std::move(close), std::move(fail));
 }
 
 void AdControl::ShowMessageAd(const std::string& id, int32_t x, int32_t y, Callback succ, Callback, Callback) {
@@ -61,61 +62,63 @@ void AdControl::ShowMessageAd(const std::string& id, int32_t x, int32_t y, Callb
         if (succ) succ();
         return;
     }
-    AndroidControl::Instance().CallAndroidFunc("showMessageAd", id, x, y);
+    AndroidControl::Instance(GetWorld()).CallAndroidFunc("showMessageAd", id, x, y);
 }
 
 void AdControl::SetMessageAdWithDP(int32_t x, int32_t y) {
-    if (isShowAd) AndroidControl::Instance().CallAndroidFunc("setMessageAdSizeDP", x, y);
+    if (isShowAd) AndroidControl::Instance(GetWorld()).CallAndroidFunc("setMessageAdSizeDP", x, y);
 }
 
 void AdControl::HideMessageAd() {
-    if (isShowAd) AndroidControl::Instance().HideMessageAd("hideMessageAd");
+    if (isShowAd) AndroidControl::Instance(GetWorld()).HideMessageAd("hideMessageAd");
 }
 
 void AdControl::ShowBanner() {
-    if (isShowAd) AndroidControl::Instance().ShowBanner();
+    if (isShowAd) AndroidControl::Instance(GetWorld()).ShowBanner();
 }
 
 void AdControl::HideBanner() {
-    if (isShowAd) AndroidControl::Instance().HideBanner("hideBanner");
+    if (isShowAd) AndroidControl::Instance(GetWorld()).HideBanner("hideBanner");
 }
 
 void AdControl::ShowSplash() {
-    if (isShowAd && OnAndroid()) AndroidControl::CallActivity("showSplash");
+    if (isShowAd && OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showSplash");
 }
 
 void AdControl::ShowOpenOrInstallAppDialog() {
-    if (isShowAd && OnAndroid()) AndroidControl::CallActivity("showOpenOrInstallAppDialog");
+    if (isShowAd && OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showOpenOrInstallAppDialog");
 }
 
 void AdControl::ShowProtocol() {
     if (!isShowAd) return;
     canAwake = false;
-    if (OnAndroid()) AndroidControl::CallActivity("showProtocol");
+    if (OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showProtocol");
 }
 
 void AdControl::ShowUser() {
     if (!isShowAd) return;
     canAwake = false;
-    if (OnAndroid()) AndroidControl::CallActivity("showUser");
+    if (OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "showUser");
 }
 
 void AdControl::SendEvent(const std::string& id) {
-    if (isShowAd) AndroidControl::Instance().CallUmengOnEvent(id);
+    if (isShowAd) AndroidControl::Instance(GetWorld()).CallUmengOnEvent(id);
     UMCheck::SaveUmeng(id);
 }
 
 void AdControl::SendEvent(const std::string& id, const std::string& value) {
-    if (isShowAd) AndroidControl::Instance().CallUmengOnEvent(id, value);
+    if (isShowAd) AndroidControl::Instance(GetWorld()).CallUmengOnEvent(id, value);
     UMCheck::SaveUmeng(id, value);
 }
 
 void AdControl::UMStatistics(const std::string& id, const std::string& num) {
-    if (isShowAd) AndroidControl::Instance().CallAndroidOnEvent("UMOnEvent", id, num);
+    if (isShowAd) AndroidControl::Instance(GetWorld()).CallAndroidOnEvent("UMOnEvent", id, num);
 }
 
 void AdControl::GetServerMessage(const std::string& poisitonName, Callback succ, Callback fail) {
-    if (isShowAd) AndroidControl::Instance().CallGetMessage("GetExtraParams", poisitonName, std::move(succ), std::move(fail));
+    if (isShowAd)
+        AndroidControl::Instance(GetWorld())
+            .CallGetMessage("GetExtraParams", poisitonName, std::move(succ), std::move(fail));
 }
 
 void AdControl::Parameter(const std::string& str, Callback succ, Callback fail) {
@@ -126,8 +129,11 @@ void AdControl::Parameter(const std::string& str, Callback succ, Callback fail) 
     Callback failRelay = [fail] {
         if (fail) fail();
     };
-    // Through Instance(), not this: the bridge may keep the callback longer than tests keep us.
-    Callback decision = [str, result, failRelay] { AdControl::Instance().Decide(str, result, failRelay); };
+    // Through the world's Instance, not this: the bridge may keep the callback longer than tests
+    // keep us.
+    Callback decision = [&world = GetWorld(), str, result, failRelay] {
+        AdControl::Instance(world).Decide(str, result, failRelay);
+    };
     GetServerMessage(str, std::move(decision), fail);
 }
 
@@ -158,14 +164,14 @@ bool AdControl::VideoAtLevel(const LevelEndConfig& config, int level) {
 }
 
 void AdControl::Decide(const std::string& str, const Callback& result, const Callback& failRelay) {
-    const std::string message = AndroidControl::Instance().serverMessage.value_or("");
+    const std::string message = AndroidControl::Instance(GetWorld()).serverMessage.value_or("");
     if (message.empty()) {
         Log::Info("获取参数为空,播放通关图片插屏");
         failRelay();
         return;
     }
     auto config = ParseLevelEndConfig(message);
-    std::optional<int> level = currentLevel ? currentLevel() : GameManagerLevel();
+    std::optional<int> level = currentLevel ? currentLevel() : GameManagerLevel(GetWorld());
     if (config && level) Log::Info("configStrArr", config->start, "#", config->interval);
     if (!config || config->interval == 0 || !level) {
         if (!config) Log::Warning("AdControl: level-end configuration \"", host_text::Clip(message), "\" is not S#N");
@@ -190,43 +196,43 @@ void AdControl::Decide(const std::string& str, const Callback& result, const Cal
 // These ignore the ad switch.
 
 void AdControl::Quit() {
-    if (OnAndroid()) AndroidControl::CallActivity("quit");
+    if (OnAndroid(GetWorld())) AndroidControl::CallActivity(GetWorld(), "quit");
 }
 
-void AdControl::CallShake() { AndroidControl::Instance().CallAndroidFunc("vibrate"); }
+void AdControl::CallShake() { AndroidControl::Instance(GetWorld()).CallAndroidFunc("vibrate"); }
 
 void AdControl::GetAdIntExtraParams(const std::string& id, Callback2 succ) {
-    AndroidControl::Instance().CallAndroidExtraParams("GetExtraParams", id, std::move(succ));
+    AndroidControl::Instance(GetWorld()).CallAndroidExtraParams("GetExtraParams", id, std::move(succ));
 }
 
 void AdControl::GetConfigParams(Callback2 succ) {
-    AndroidControl::Instance().CallAndroidConfigParams("GetDynamicConfig", std::move(succ));
+    AndroidControl::Instance(GetWorld()).CallAndroidConfigParams("GetDynamicConfig", std::move(succ));
 }
 
 void AdControl::GetAdIntDynamicParams(Callback2 succ) {
-    AndroidControl::Instance().CallAndroidDynamicParams("GetDynamicInfo", std::move(succ));
+    AndroidControl::Instance(GetWorld()).CallAndroidDynamicParams("GetDynamicInfo", std::move(succ));
 }
 
 void AdControl::GetAdIntDynamicParams2(Callback2 succ) {
-    AndroidControl::Instance().CallAndroidDynamicParams("GetDynamicInfo2", std::move(succ));
+    AndroidControl::Instance(GetWorld()).CallAndroidDynamicParams("GetDynamicInfo2", std::move(succ));
 }
 
 void AdControl::GetConfigUrlParams(Callback2 succ, Callback fail) {
-    AndroidControl::Instance().CallConfigUrlParams("GetDynamicUrl", std::move(succ), std::move(fail));
+    AndroidControl::Instance(GetWorld()).CallConfigUrlParams("GetDynamicUrl", std::move(succ), std::move(fail));
 }
 
 void AdControl::MySendEvent(const std::string& levelID, int32_t type, int32_t completeTime) {
-    AndroidControl::Instance().CallMyOnEvent(levelID, type, completeTime);
+    AndroidControl::Instance(GetWorld()).CallMyOnEvent(levelID, type, completeTime);
 }
 
-void AdControl::RYGameTime(int64_t time) { AndroidControl::Instance().CallRYTime(time); }
+void AdControl::RYGameTime(int64_t time) { AndroidControl::Instance(GetWorld()).CallRYTime(time); }
 
-void AdControl::MyOnLogin() { AndroidControl::Instance().CallOnLogin(); }
+void AdControl::MyOnLogin() { AndroidControl::Instance(GetWorld()).CallOnLogin(); }
 
 void AdControl::GetAndroidID(Callback2 complete, Callback, Callback) {
-    AndroidControl::Instance().CallAndroidFunc("GetAndroidId", std::string(), std::move(complete));
+    AndroidControl::Instance(GetWorld()).CallAndroidFunc("GetAndroidId", std::string(), std::move(complete));
 }
 
 void AdControl::GetEdition(Callback2 complete, Callback, Callback) {
-    AndroidControl::Instance().CallAndroidEditionFunc("GetEdition", std::string(), std::move(complete));
+    AndroidControl::Instance(GetWorld()).CallAndroidEditionFunc("GetEdition", std::string(), std::move(complete));
 }

@@ -29,17 +29,16 @@ void Take(F& slot, const A&... args) {
     if (run) run(args...);
 }
 
-// The host of the world the game runs in.
-engine::HostFacility* RunningFacility() {
-    engine::World* w = engine::World::Current();
-    return w ? engine::HostFacility::Of(*w) : nullptr;
-}
+// Whether the world has said it runs without a host facility.
+struct NoFacilityWarned {
+    bool warned = false;
+};
 
 } // namespace
 
-engine::Platform AndroidControl::RunningPlatform() {
-    if (auto* f = RunningFacility()) return f->GetPlatform();
-    static bool warned = false;
+engine::Platform AndroidControl::RunningPlatform(engine::World& world) {
+    if (auto* f = engine::HostFacility::Of(world)) return f->GetPlatform();
+    bool& warned = world.Context().Get<NoFacilityWarned>().warned;
     if (!warned) {
         warned = true;
         Log::Error("AndroidControl: no host facility installed; running as platform other");
@@ -47,8 +46,8 @@ engine::Platform AndroidControl::RunningPlatform() {
     return engine::Platform::Other;
 }
 
-void AndroidControl::CallActivity(const std::string& method, const std::vector<HostArg>& args) {
-    auto* f = RunningFacility();
+void AndroidControl::CallActivity(engine::World& world, const std::string& method, const std::vector<HostArg>& args) {
+    auto* f = engine::HostFacility::Of(world);
     if (!f) {
         Log::Error("AndroidControl: no host facility for ", method);
         return;
@@ -63,44 +62,44 @@ std::vector<HostArg> AndroidControl::ParaArgs(const std::string& para) {
 
 void AndroidControl::ShowBanner() {
     if (!OnAndroid()) return;
-    CallActivity("showBanner");
-    BackgroundController::SetBannerShown(true);  // the layouts make room for it
+    CallActivity(GetWorld(), "showBanner");
+    BackgroundController::SetBannerShown(GetWorld(), true);  // the layouts make room for it
 }
 
 void AndroidControl::HideBanner(const std::string& funcName) {
     if (!OnAndroid()) return;
-    CallActivity(funcName);
-    BackgroundController::SetBannerShown(false);
+    CallActivity(GetWorld(), funcName);
+    BackgroundController::SetBannerShown(GetWorld(), false);
 }
 
 void AndroidControl::CallUmengOnEvent(const std::string& id) {
-    if (OnAndroid()) CallActivity("umengOnEvent", {HostArg(id)});
+    if (OnAndroid()) CallActivity(GetWorld(), "umengOnEvent", {HostArg(id)});
 }
 
 void AndroidControl::CallUmengOnEvent(const std::string& id, const std::string& value) {
-    if (OnAndroid()) CallActivity("umengOnEvent", {HostArg(id), HostArg(value)});
+    if (OnAndroid()) CallActivity(GetWorld(), "umengOnEvent", {HostArg(id), HostArg(value)});
 }
 
 void AndroidControl::CallAndroidFunc(const std::string& funcName, int32_t x, int32_t y) {
-    if (OnAndroid()) CallActivity(funcName, {HostArg(x), HostArg(y)});
+    if (OnAndroid()) CallActivity(GetWorld(), funcName, {HostArg(x), HostArg(y)});
 }
 
 void AndroidControl::CallAndroidFunc(const std::string& funcName, const std::string& para, int32_t x, int32_t y) {
     if (!OnAndroid()) return;
-    if (para.empty()) CallActivity(funcName);
-    else CallActivity(funcName, {HostArg(para), HostArg(x), HostArg(y)});
+    if (para.empty()) CallActivity(GetWorld(), funcName);
+    else CallActivity(GetWorld(), funcName, {HostArg(para), HostArg(x), HostArg(y)});
 }
 
 void AndroidControl::HideMessageAd(const std::string& funcName) {
-    if (OnAndroid()) CallActivity(funcName);
+    if (OnAndroid()) CallActivity(GetWorld(), funcName);
 }
 
 void AndroidControl::CallAndroidFunc(const std::string& funcName, const std::string& para, Callback complete,
                                      Callback error) {
     AdInitErrorCallback = std::move(error);
     AdIntCompleteCallback = std::move(complete);
-    switch (RunningPlatform()) {
-    case engine::Platform::Android: CallActivity(funcName, ParaArgs(para)); break;
+    switch (RunningPlatform(GetWorld())) {
+    case engine::Platform::Android: CallActivity(GetWorld(), funcName, ParaArgs(para)); break;
     case engine::Platform::IOS: break;
     case engine::Platform::Other: IntCompleteCallback(); break;
     }
@@ -111,8 +110,8 @@ void AndroidControl::CallAndroidFunc(const std::string& funcName, const std::str
     AdCompleteCallback = std::move(complete);
     AdCloseCallback = std::move(close);
     AdErrorCallback = std::move(error);
-    switch (RunningPlatform()) {
-    case engine::Platform::Android: CallActivity(funcName, ParaArgs(para)); break;
+    switch (RunningPlatform(GetWorld())) {
+    case engine::Platform::Android: CallActivity(GetWorld(), funcName, ParaArgs(para)); break;
     case engine::Platform::IOS: break;
     case engine::Platform::Other: Take(AdCompleteCallback); break;
     }
@@ -121,40 +120,40 @@ void AndroidControl::CallAndroidFunc(const std::string& funcName, const std::str
 void AndroidControl::CallAndroidFunc(const std::string& funcName, const std::string&, Callback2 ready) {
     AdAndroidId = std::move(ready);
     AdErrorCallback = nullptr;
-    if (OnAndroid()) CallActivity(funcName);
+    if (OnAndroid()) CallActivity(GetWorld(), funcName);
 }
 
 void AndroidControl::CallAndroidFunc(const std::string& funcName, const std::string& para, Callback ready) {
     AdReadyCallback = std::move(ready);
     AdErrorCallback = nullptr;
-    if (OnAndroid()) CallActivity(funcName, ParaArgs(para));
+    if (OnAndroid()) CallActivity(GetWorld(), funcName, ParaArgs(para));
 }
 
 void AndroidControl::CallAndroidEditionFunc(const std::string& funcName, const std::string&, Callback2 ready) {
     EditionCallBack = std::move(ready);
     AdErrorCallback = nullptr;
-    if (OnAndroid()) CallActivity(funcName);
+    if (OnAndroid()) CallActivity(GetWorld(), funcName);
 }
 
 void AndroidControl::CallAndroidFunc(const std::string& funcName) {
-    if (OnAndroid()) CallActivity(funcName);
+    if (OnAndroid()) CallActivity(GetWorld(), funcName);
 }
 
 void AndroidControl::CallAndroidOnEvent(const std::string& funcName, const std::string& para, const std::string& parb) {
     if (!OnAndroid()) return;
-    if (parb.empty()) CallActivity(funcName, {HostArg(para)});
-    else CallActivity(funcName, {HostArg(para), HostArg(parb)});
+    if (parb.empty()) CallActivity(GetWorld(), funcName, {HostArg(para)});
+    else CallActivity(GetWorld(), funcName, {HostArg(para), HostArg(parb)});
 }
 
 void AndroidControl::CallAndroidExtraParams(const std::string& funcName, const std::string& para, Callback2 succ) {
     AdIntExtraParamsCallback = std::move(succ);
-    if (OnAndroid()) CallActivity(funcName, ParaArgs(para));
+    if (OnAndroid()) CallActivity(GetWorld(), funcName, ParaArgs(para));
 }
 
 void AndroidControl::CallAndroidDynamicParams(const std::string& funcName, Callback2 succ) {
     DynamicInfoCallback = std::move(succ);
-    switch (RunningPlatform()) {
-    case engine::Platform::Android: CallActivity(funcName); break;
+    switch (RunningPlatform(GetWorld())) {
+    case engine::Platform::Android: CallActivity(GetWorld(), funcName); break;
     case engine::Platform::IOS: break;
     case engine::Platform::Other: Invoke(DynamicInfoCallback, std::string("10:10:10")); break;
     }
@@ -162,13 +161,13 @@ void AndroidControl::CallAndroidDynamicParams(const std::string& funcName, Callb
 
 void AndroidControl::CallAndroidConfigParams(const std::string& funcName, Callback2 succ) {
     ConifgInfoCallback = std::move(succ);
-    if (OnAndroid()) CallActivity(funcName);
+    if (OnAndroid()) CallActivity(GetWorld(), funcName);
 }
 
 void AndroidControl::CallConfigUrlParams(const std::string& funcName, Callback2 succ, Callback fail) {
     ConifgInfoCallback = std::move(succ);
     NoConfigCallback = std::move(fail);
-    if (OnAndroid()) CallActivity(funcName);
+    if (OnAndroid()) CallActivity(GetWorld(), funcName);
     else Invoke(NoConfigCallback);
 }
 
@@ -176,39 +175,39 @@ void AndroidControl::CallGetMessage(const std::string& funcName, const std::stri
                                     Callback error) {
     AdSetServerMessageback = std::move(complete);
     AdSetServerMessagebackError = std::move(error);
-    if (OnAndroid()) CallActivity(funcName, {HostArg(para)});
+    if (OnAndroid()) CallActivity(GetWorld(), funcName, {HostArg(para)});
 }
 
 void AndroidControl::CallMyOnEvent(const std::string& levelID, int32_t type, int32_t completeTime) {
-    if (OnAndroid()) CallActivity("myOnEvent", {HostArg(levelID), HostArg(type), HostArg(completeTime)});
+    if (OnAndroid()) CallActivity(GetWorld(), "myOnEvent", {HostArg(levelID), HostArg(type), HostArg(completeTime)});
 }
 
 void AndroidControl::CallOnLogin() {
-    if (OnAndroid()) CallActivity("myLogin");
+    if (OnAndroid()) CallActivity(GetWorld(), "myLogin");
 }
 
 void AndroidControl::CallRYTime(int64_t time) {
-    if (OnAndroid()) CallActivity("ryGameTime", {HostArg(time)});
+    if (OnAndroid()) CallActivity(GetWorld(), "ryGameTime", {HostArg(time)});
 }
 
 void AndroidControl::CallAndroidStartMissionFunc(const std::string& funcName, const std::string& para) {
-    if (OnAndroid()) CallActivity(funcName, {HostArg(para)});
+    if (OnAndroid()) CallActivity(GetWorld(), funcName, {HostArg(para)});
 }
 
 void AndroidControl::CallAndroidEndMissionFunc(const std::string& funcName, const std::string& para, bool isWin,
                                                const std::string& failPara) {
-    if (OnAndroid()) CallActivity(funcName, {HostArg(para), HostArg(isWin), HostArg(failPara)});
+    if (OnAndroid()) CallActivity(GetWorld(), funcName, {HostArg(para), HostArg(isWin), HostArg(failPara)});
 }
 
 void AndroidControl::CallAndroidUseToolsFunc(const std::string& funcName, const std::string& para) {
-    if (OnAndroid()) CallActivity(funcName, {HostArg(para)});
+    if (OnAndroid()) CallActivity(GetWorld(), funcName, {HostArg(para)});
 }
 
 void AndroidControl::PlayShock(int64_t val) {
     // Not platform-checked: only a real activity has a vibrator behind this call.
-    if (RunningPlatform() != engine::Platform::Android)
+    if (RunningPlatform(GetWorld()) != engine::Platform::Android)
         Log::Warning("AndroidControl PlayShock: no host activity off Android");
-    CallActivity("StartShock", {HostArg(std::vector<int64_t>{0, val}), HostArg(int32_t{-1})});
+    CallActivity(GetWorld(), "StartShock", {HostArg(std::vector<int64_t>{0, val}), HostArg(int32_t{-1})});
 }
 
 void AndroidControl::Init() {

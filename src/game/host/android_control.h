@@ -88,16 +88,18 @@ public:
     void ConfigParamsCompleteCallback(const std::string& info);
     void GerExcString(const std::string& message);
 
-    // The platform the game runs on, from the world's host facility (Other, with one error log,
-    // when no facility is installed).
-    static engine::Platform RunningPlatform();
-    // Calls a method of the host activity through the facility (logged and skipped without one).
-    static void CallActivity(const std::string& method, const std::vector<engine::HostArg>& args = {});
+    // The platform the world's game runs on, from its host facility (Other, with one error log
+    // per world, when no facility is installed).
+    static engine::Platform RunningPlatform(engine::World& world);
+    // Calls a method of the world's host activity through its facility (logged and skipped
+    // without one).
+    static void CallActivity(engine::World& world, const std::string& method,
+                             const std::vector<engine::HostArg>& args = {});
 
 private:
     friend class Util::Singleton<AndroidControl>;
     AndroidControl() = default;
-    static bool OnAndroid() { return RunningPlatform() == engine::Platform::Android; }
+    bool OnAndroid() const { return RunningPlatform(GetWorld()) == engine::Platform::Android; }
     // Host arguments for a para that is sent only when not empty.
     static std::vector<engine::HostArg> ParaArgs(const std::string& para);
 };

@@ -10,7 +10,7 @@
 void AndroidHelper::Awake() {
     SingletonBehaviour<AndroidHelper>::Awake();
     // A second receiver (the stage that placed it loaded again) would run every answer twice.
-    if (instance() != this) {
+    if (instance(GetWorld()) != this) {
         engine::Log::Warning("AndroidHelper: a receiver already exists; the duplicate removes itself");
         return;
     }
@@ -49,43 +49,47 @@ void AndroidHelper::Awake() {
     registered_ = true;
 }
 
-void AndroidHelper::AdCompleteCallback(const std::string&) { AndroidControl::Instance().CompleteCallback(); }
+void AndroidHelper::AdCompleteCallback(const std::string&) { AndroidControl::Instance(GetWorld()).CompleteCallback(); }
 
-void AndroidHelper::AdIntCompleteCallback(const std::string&) { AndroidControl::Instance().IntCompleteCallback(); }
+void AndroidHelper::AdIntCompleteCallback(const std::string&) {
+    AndroidControl::Instance(GetWorld()).IntCompleteCallback();
+}
 
 void AndroidHelper::IntAdExtraParamsCallback(const std::string& info) {
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(GetWorld());
     bridge.IntExtraParamsCompleteCallback(info);
     bridge.GerExcString(info);
 }
 
 void AndroidHelper::CallBackAdMessage(const std::string& message) {
-    AndroidControl::Instance().GerExcString(message);
+    AndroidControl::Instance(GetWorld()).GerExcString(message);
     engine::Log::Info("执行回调", host_text::Clip(message));
 }
 
 void AndroidHelper::DynamicInfoCallback(const std::string& info) {
-    AndroidControl::Instance().DynamicParamsCompleteCallback(info);
+    AndroidControl::Instance(GetWorld()).DynamicParamsCompleteCallback(info);
 }
 
 void AndroidHelper::ConfigInfoCallback(const std::string& info) {
-    AndroidControl::Instance().ConfigParamsCompleteCallback(info);
+    AndroidControl::Instance(GetWorld()).ConfigParamsCompleteCallback(info);
 }
 
-void AndroidHelper::NoConfigCallback(const std::string&) { AndroidControl::Instance().NoUrlConfigCallback(); }
+void AndroidHelper::NoConfigCallback(const std::string&) { AndroidControl::Instance(GetWorld()).NoUrlConfigCallback(); }
 
-void AndroidHelper::AdSkipCallback(const std::string&) { AndroidControl::Instance().SkipCallback(); }
+void AndroidHelper::AdSkipCallback(const std::string&) { AndroidControl::Instance(GetWorld()).SkipCallback(); }
 
-void AndroidHelper::AdCloseCallback(const std::string&) { AndroidControl::Instance().CloseCallback(); }
+void AndroidHelper::AdCloseCallback(const std::string&) { AndroidControl::Instance(GetWorld()).CloseCallback(); }
 
-void AndroidHelper::AdErrorCallback(const std::string&) { AndroidControl::Instance().ErrorCallback(); }
+void AndroidHelper::AdErrorCallback(const std::string&) { AndroidControl::Instance(GetWorld()).ErrorCallback(); }
 
-void AndroidHelper::AdReadyCallback(const std::string&) { AndroidControl::Instance().ReadyCallback(); }
+void AndroidHelper::AdReadyCallback(const std::string&) { AndroidControl::Instance(GetWorld()).ReadyCallback(); }
 
-void AndroidHelper::AdCompleteGameAwake(const std::string&) { AndroidControl::Instance().ComplwteAdGameAwakeCallBack(); }
+void AndroidHelper::AdCompleteGameAwake(const std::string&) {
+    AndroidControl::Instance(GetWorld()).ComplwteAdGameAwakeCallBack();
+}
 
 void AndroidHelper::GetEdition(const std::string& info) {
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(GetWorld());
     if (bridge.EditionCallBack) {
         auto run = bridge.EditionCallBack;
         run(info);
@@ -93,7 +97,7 @@ void AndroidHelper::GetEdition(const std::string& info) {
 }
 
 void AndroidHelper::GetAndroidId(const std::string& info) {
-    auto& bridge = AndroidControl::Instance();
+    auto& bridge = AndroidControl::Instance(GetWorld());
     if (bridge.AdAndroidId) {
         auto run = bridge.AdAndroidId;
         run(info);

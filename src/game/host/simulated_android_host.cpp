@@ -190,9 +190,6 @@ void SimulatedAndroidHost::SetFocus(bool focused) {
 
 void SimulatedAndroidHost::Send(const Reply& reply) {
     engine::MessageQueue* queue = queue_;
-    if (!queue)
-        if (auto* w = engine::World::Current())
-            if (auto* f = engine::HostFacility::Of(*w)) queue = &f->Queue();
     if (!queue) {
         Log::Error("simulated host: no message queue for ", reply.method);
         return;

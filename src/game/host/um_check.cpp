@@ -115,8 +115,8 @@ std::optional<UMCheck::UmengSave> UMCheck::FromText(const std::string& text) {
     return save;
 }
 
-void UMCheck::Init() {
-    auto text = GameStorage::Saves().LoadText(kSaveId);
+void UMCheck::Init(engine::World& world) {
+    auto text = GameStorage::Saves(world).LoadText(kSaveId);
     if (!text) return;
     auto loaded = FromText(*text);
     if (!loaded) return;
@@ -124,8 +124,7 @@ void UMCheck::Init() {
         Store() = save;
         printJson2();
     };
-    if (auto* w = engine::World::Current()) w->GetTimers().After(0.5, std::move(apply));
-    else apply();
+    world.GetTimers().After(0.5, std::move(apply));
 }
 
 void UMCheck::printJson2() {

@@ -7,6 +7,10 @@
 
 #include "game/host/host_text.h"
 
+namespace engine {
+class World;
+}
+
 class UMCheck {
 public:
     struct UmengSave {
@@ -24,9 +28,9 @@ public:
     static void SaveUmeng(const std::string& key, const std::string& label);
     static void SaveUmengLocalData();
 
-    // Diagnostic: loads the saved store and, half a second of game time later, makes it current
-    // and prints it with printJson2.
-    static void Init();
+    // Diagnostic: loads the world's saved store and, half a second of its game time later, makes
+    // it current and prints it with printJson2.
+    static void Init(engine::World& world);
     static void printJson();
     static void printJson2();
 

@@ -15,8 +15,8 @@ using engine::Log;
 
 namespace {
 
-std::optional<Json> LoadObject(const std::string& id) {
-    auto j = GameStorage::Saves().LoadOrdered(id);
+std::optional<Json> LoadObject(engine::World& world, const std::string& id) {
+    auto j = GameStorage::Saves(world).LoadOrdered(id);
     if (!j) return std::nullopt;
     if (!j->is_object()) {
         Log::Warning("UmengDisMgr: save ", id, " is not a map; starting empty");
@@ -31,22 +31,22 @@ struct UmengSlot {
 };
 } // namespace
 
-UmengDisMgr& UmengDisMgr::Instance() {
-    UmengSlot& slot = GameContext().Get<UmengSlot>();
+UmengDisMgr& UmengDisMgr::Instance(engine::World& world) {
+    UmengSlot& slot = world.Context().Get<UmengSlot>();
     if (!slot.manager) {
-        slot.manager.reset(new UmengDisMgr());
+        slot.manager.reset(new UmengDisMgr(world));
         slot.manager->LoadData();
     }
     return *slot.manager;
 }
 
-void UmengDisMgr::Depose() { GameContext().Reset<UmengSlot>(); }
+void UmengDisMgr::Depose(engine::World& world) { world.Context().Reset<UmengSlot>(); }
 
 void UmengDisMgr::LoadData() {
     mDic_onPeople.clear();
     mDic_OnNumber.clear();
     people_ = number_ = {};
-    if (auto j = LoadObject(LocalKey)) {
+    if (auto j = LoadObject(world_, LocalKey)) {
         people_.whole = true;
         for (auto it = j->begin(); it != j->end(); ++it) {
             // Only "reported" is ever stored; anything else is not a record.
@@ -58,7 +58,7 @@ void UmengDisMgr::LoadData() {
             }
         }
     }
-    if (auto j = LoadObject(Localkey2)) {
+    if (auto j = LoadObject(world_, Localkey2)) {
         number_.whole = true;
         for (auto it = j->begin(); it != j->end(); ++it) {
             if (!it.value().is_number_integer()) {
@@ -78,7 +78,7 @@ void UmengDisMgr::SaveData() {
     // next progress save rather than with a sync each. A record saved whole before (by this build
     // or an older one) gets only its changed keys: the once-per-player record grows by three
     // keys a level, and rewriting it at every event made a long career ever slower.
-    auto& saves = GameStorage::Saves();
+    auto& saves = GameStorage::Saves(world_);
     auto save = [&](const std::string& id, Record& r, const auto& map) {
         bool ok;
         if (!r.whole) {
@@ -99,8 +99,8 @@ void UmengDisMgr::SaveData() {
 }
 
 void UmengDisMgr::Send(const std::string& key, const std::optional<std::string>& table) {
-    if (table) AdControl::Instance().SendEvent(key, *table);
-    else AdControl::Instance().SendEvent(key);
+    if (table) AdControl::Instance(world_).SendEvent(key, *table);
+    else AdControl::Instance(world_).SendEvent(key);
 }
 
 void UmengDisMgr::CountOnPeoples(const std::optional<std::string>& key, const std::optional<std::string>& table) {

@@ -10,15 +10,19 @@
 
 #include "game/host/host_text.h"
 
+namespace engine {
+class World;
+}
+
 class UmengDisMgr {
 public:
     static inline const std::string LocalKey = "GAME_UMENGDISMGR_KEY";
     static inline const std::string Localkey2 = "GAME_UMENGDISMGR_KEY2";
 
-    // The running world's manager; made (and its records loaded) on first use.
-    static UmengDisMgr& Instance();
+    // The world's manager; made (and its records loaded) on first use.
+    static UmengDisMgr& Instance(engine::World& world);
     // Forgets the manager; the next Instance loads the records again (tests: a new process).
-    static void Depose();
+    static void Depose(engine::World& world);
 
     // An absent (or empty) key is logged and ignored; table is the label, possibly absent.
     void CountOnPeoples(const std::optional<std::string>& key, const std::optional<std::string>& table = std::nullopt);
@@ -28,9 +32,12 @@ public:
     const InsertionMap<int32_t>& OnNumber() const { return mDic_OnNumber; }
 
 private:
+    explicit UmengDisMgr(engine::World& world) : world_(world) {}
     void LoadData();
     void SaveData();
-    static void Send(const std::string& key, const std::optional<std::string>& table);
+    void Send(const std::string& key, const std::optional<std::string>& table);
+
+    engine::World& world_;
 
     InsertionMap<bool> mDic_onPeople;
     InsertionMap<int32_t> mDic_OnNumber;

@@ -17,11 +17,18 @@
 #include "game/level/material_manager.h"
 
 namespace {
-LevelView* (*g_viewLookup)() = nullptr;
-LevelView* Screen() { return g_viewLookup ? g_viewLookup() : nullptr; }
+struct ViewLookup {
+    LevelView* (*lookup)(engine::World&) = nullptr;
+};
+LevelView* Screen(engine::World& world) {
+    const ViewLookup* v = world.Context().Find<ViewLookup>();
+    return v && v->lookup ? v->lookup(world) : nullptr;
+}
 } // namespace
 
-void SetLevelViewLookup(LevelView* (*lookup)()) { g_viewLookup = lookup; }
+void SetLevelViewLookup(engine::World& world, LevelView* (*lookup)(engine::World&)) {
+    world.Context().Get<ViewLookup>().lookup = lookup;
+}
 
 StarProgress Level::ComputeStarProgress(int c, int p, int f) {
     int t = (p - c) / 2;
@@ -44,9 +51,10 @@ void Level::Start() {
     GameManagerBase* gm = GameManagerBase::instance(GetWorld());
     if (gm && gm->MainCam) gm->MainCam->SetPositionAndRotation(CamPosition, CamRotation);
     UpdateCounter();
-    if (MaterialManager* mm = MaterialManager::instance(); mm && Stand) mm->ApplyStandMaterials(Stand->GetNode());
+    if (MaterialManager* mm = MaterialManager::instance(GetWorld()); mm && Stand)
+        mm->ApplyStandMaterials(Stand->GetNode());
     if (gm && gm->cameraMove && Bucket) gm->cameraMove->PosYLimitUpdate(Bucket->Position().y);
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     isBossLevel = lm && lm->isBossLevel;
 }
 
@@ -85,12 +93,12 @@ void Level::KeepCounterOnScreen() {
 
 void Level::AddTotal() {
     TotalCount += 1;
-    if (LevelView* s = Screen()) s->SetBalls(TotalCount);
+    if (LevelView* s = Screen(GetWorld())) s->SetBalls(TotalCount);
 }
 
 void Level::SubtractTotal() {
     TotalCount -= 1;
-    if (LevelView* s = Screen()) s->SetBalls(TotalCount);
+    if (LevelView* s = Screen(GetWorld())) s->SetBalls(TotalCount);
 }
 
 void Level::ScheduleEnd() {
@@ -118,7 +126,7 @@ void Level::OnFillBucket(bool filledBefore) {
     UpdateCounter();
     if (TotalFillCount >= CompleteAmount && !Completed) {
         Completed = true;
-        if (LevelView* s = Screen()) s->ShowCompleteLevelBtns();
+        if (LevelView* s = Screen(GetWorld())) s->ShowCompleteLevelBtns();
     }
     if (TotalFillCount == TotalCount) ScheduleEnd();
 
@@ -126,7 +134,7 @@ void Level::OnFillBucket(bool filledBefore) {
     float side = GetWorld().GetLooksRandom().Range(-0.5f, 0.5f);
     engine::Vec3 effectPos = bucketPos + engine::Vec3(0, 1.4f, 0) + side * engine::Vec3(-1, 0, 0);
     StarProgress sp = ComputeStarProgress(CompleteAmount, PerfectAmount, TotalFillCount);
-    if (LevelView* s = Screen()) s->FillStarEffect(sp.star, sp.progress, effectPos);
+    if (LevelView* s = Screen(GetWorld())) s->FillStarEffect(sp.star, sp.progress, effectPos);
 }
 
 void Level::StageCheck() {

@@ -416,10 +416,9 @@ namespace {
 struct LibrarySlot {
     std::optional<LevelLibrary> library;
 };
-} // namespace
 
-const LevelLibrary& LevelLibrary::Get() {
-    LibrarySlot& slot = GameContext().Get<LibrarySlot>();
+const LevelLibrary& FromContext(engine::WorldContext& context) {
+    LibrarySlot& slot = context.Get<LibrarySlot>();
     if (!slot.library) {
         LevelLibrary l;
         std::string error;
@@ -429,6 +428,11 @@ const LevelLibrary& LevelLibrary::Get() {
     }
     return *slot.library;
 }
+} // namespace
+
+const LevelLibrary& LevelLibrary::Get() { return FromContext(GameContext()); }
+
+const LevelLibrary& LevelLibrary::Get(engine::World& world) { return FromContext(world.Context()); }
 
 void LevelLibrary::Install(engine::World& world, LevelLibrary library) {
     world.Context().Get<LibrarySlot>().library = std::move(library);

@@ -30,9 +30,10 @@ public:
     // The six lists, in the order of the index file.
     static const std::vector<std::string>& ListNames();
 
-    // The running world's library: the one installed in it, else the shipped one
+    // The world's library: the one installed in it, else the shipped one
     // (BALLMAZE_ASSET_DIR/levels), loaded into the world on first use. A broken asset set is
-    // logged and leaves every list empty.
+    // logged and leaves every list empty. Without a world: the running world's (tools, tests).
+    static const LevelLibrary& Get(engine::World& world);
     static const LevelLibrary& Get();
     // Gives the world this library (the app's, read from BALLMAZE_LEVELS_DIR or the assets).
     static void Install(engine::World& world, LevelLibrary library);

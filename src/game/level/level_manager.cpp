@@ -61,7 +61,7 @@ void LevelManager::EnsureTemplateLists() {
     const TemplateList* lists[] = {&StartLevelTemplates, &StartLevelTemplatesWithoutObstacles, &LevelTemplates,
                                    &LevelMixedTemplates, &LevelTemplatesWithoutObstacles, &BossLevelTemplates};
     bool anySet = std::any_of(std::begin(lists), std::end(lists), [](const TemplateList* l) { return !l->empty(); });
-    if (!anySet) UseLibrary(LevelLibrary::Get());
+    if (!anySet) UseLibrary(LevelLibrary::Get(GetWorld()));
 }
 
 std::vector<int> LevelManager::LinerRandPeriod(int offset, int periodLength) {
@@ -98,7 +98,7 @@ std::vector<int> LevelManager::PeriodShift(const std::vector<int>& period) {
 
 LevelManager::Choice LevelManager::ChooseTemplate(int level) {
     EnsureTemplateLists();
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(GetWorld());
     bool noObstacles = ab && ab->HasNoObstacles();
     bool mixed = ab && ab->IsMixedLevels();
     bool withBoss = ab && ab->WithBossLevels();
@@ -162,7 +162,7 @@ void LevelManager::CreateLevel(int level) {
     Choice c = ChooseTemplate(level);
     if (level < 1) return;
     ClearLevel();
-    if (MaterialManager* mm = MaterialManager::instance()) mm->UpdateTheme();
+    if (MaterialManager* mm = MaterialManager::instance(GetWorld())) mm->UpdateTheme();
     if (!c.template_) return;
     CurrentLevel = BuildLevelFromTemplate(GetWorld(), *c.template_, DynamicObjects);
     if (!CurrentLevel) {

@@ -4,6 +4,10 @@
 #pragma once
 #include "engine/core/math.h"
 
+namespace engine {
+class World;
+}
+
 class LevelView {
 public:
     virtual void SetBalls(int value) = 0;
@@ -14,5 +18,6 @@ protected:
     ~LevelView() = default;
 };
 
-// How a level finds the view it reports to at the time of each report (null: none to report to).
-void SetLevelViewLookup(LevelView* (*lookup)());
+// How a level of the world finds the view it reports to at the time of each report (null: none
+// to report to).
+void SetLevelViewLookup(engine::World& world, LevelView* (*lookup)(engine::World&));

@@ -277,7 +277,7 @@ void MaterialManager::Awake() {
 }
 
 void MaterialManager::UpdateTheme() {
-    ABTestVariables* flags = ABTestVariables::instance();
+    ABTestVariables* flags = ABTestVariables::instance(GetWorld());
     isQuorvexThemes = flags && flags->IsQuorvexThemes();
     whiteBalls = flags && flags->WhiteBalls();
     GameManagerBase* gm = GameManagerBase::instance(GetWorld());
@@ -360,8 +360,8 @@ LevelMaterials MaterialManager::ForLevelBuild() const {
     m.stand = theme.StandMaterials.empty() ? nullptr : theme.StandMaterials.front();
     m.bucket = theme.BucketMaterial;
     m.chain = theme.ChainMaterial;
-    m.byValue = [](int value) -> MaterialPtr {
-        MaterialManager* mm = MaterialManager::instance();
+    m.byValue = [&world = GetWorld()](int value) -> MaterialPtr {
+        MaterialManager* mm = MaterialManager::instance(world);
         return mm ? mm->GetMultiplicatorMaterial(value) : NeutralLevelMaterials().byValue(value);
     };
     return m;

@@ -21,9 +21,11 @@
 
 using json = nlohmann::json;
 
-SkinManager* SkinManager::instance = nullptr;
-
 namespace {
+
+struct CatalogueSlot {
+    SkinManager* instance = nullptr;
+};
 
 constexpr float kMediumBallScale = 0.2f;  // the ball picks its real size when taken from the pool
 constexpr float kBallLinearDamping = 2.0f;
@@ -63,7 +65,7 @@ engine::ObjectPool::Template MakeBallTemplate(const SkinLook& look, const engine
         skin->SetLocalScale(scale);
         // A clone already wears a colour of the current set; the ball redraws it on every take.
         engine::MaterialPtr wear;
-        if (MaterialManager* mm = MaterialManager::instance()) wear = mm->GetBallMaterial();
+        if (MaterialManager* mm = MaterialManager::instance(w)) wear = mm->GetBallMaterial();
         auto* renderer = skin->AddComponent<engine::MeshRenderer>(mesh, wear ? wear : material);
         auto* behaviour = ball->AddComponent<Ball>();
         behaviour->meshRenderer = renderer;
@@ -80,7 +82,7 @@ SkinBallItem* SkinManager::GetBall(const std::string& name) {
 
 SkinBallItem* SkinManager::GetLockedItem() {
     for (auto& b : Balls)
-        if (GameStorage::Keys().GetInt(b.Name, 0) == 0) return &b;
+        if (GameStorage::Keys(GetWorld()).GetInt(b.Name, 0) == 0) return &b;
     return nullptr;
 }
 
@@ -92,16 +94,23 @@ SkinBallItem* SkinManager::GetBallOrDefault(const std::string& name) {
     return &Balls.front();
 }
 
+SkinManager* SkinManager::instance(const engine::World& world) {
+    const CatalogueSlot* s = world.Context().Find<CatalogueSlot>();
+    return s ? s->instance : nullptr;
+}
+
 void SkinManager::Awake() {
-    if (instance && instance != this && !instance->Destroyed()) {
+    CatalogueSlot& s = GetWorld().Context().Get<CatalogueSlot>();
+    if (s.instance && s.instance != this && !s.instance->Destroyed()) {
         GetWorld().Destroy(GetNode());  // the whole object, not only the component
         return;
     }
-    instance = this;
+    s.instance = this;
 }
 
 void SkinManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    CatalogueSlot* s = GetWorld().Context().Find<CatalogueSlot>();
+    if (s && s->instance == this) s->instance = nullptr;
 }
 
 void SkinManager::UseFallbackCatalogue() {

@@ -24,7 +24,8 @@ engine::ObjectPool::Template MakeBallTemplate(const SkinLook& look, const engine
 
 class SkinManager : public engine::Component {
 public:
-    static SkinManager* instance;
+    // The world's catalogue (null until one wakes, and after it goes).
+    static SkinManager* instance(const engine::World& world);
     std::vector<SkinBallItem> Balls;
     // Shop pages: skin names per page, in tile order (the first tile of page 0 is Balls[0]).
     std::vector<std::vector<std::string>> ShopPages;

@@ -31,15 +31,18 @@ void Show(engine::Node* n, bool on) {
 void SetScale(engine::Node* n, const engine::Vec3& s) {
     if (n) n->SetLocalScale(s);
 }
-Level* CurrentLevel() { return LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr; }
+Level* CurrentLevel(engine::World& world) {
+    LevelManager* lm = LevelManager::instance(world);
+    return lm ? lm->CurrentLevel : nullptr;
+}
 
 // The bottom buttons: the video offer and the next button share a place, the decline under it.
 const engine::Vec2 kOfferPos{0, 340}, kDeclinePos{0, 190};
 constexpr float kDeclineHeight = 110;
 // How far the bottom buttons move up while a banner covers the bottom: the decline's lower
 // edge a little above the banner strip, the others by as much so they keep their spacing.
-float BannerLift() {
-    float inset = BackgroundController::BottomInset();
+float BannerLift(const engine::World& world) {
+    float inset = BackgroundController::BottomInset(world);
     if (inset <= 0) return 0;
     return std::max(0.0f, inset + 12 - (kDeclinePos.y - kDeclineHeight / 2));
 }
@@ -49,7 +52,7 @@ void PlaceAbove(engine::Node* n, const engine::Vec2& pos, float lift) {
 } // namespace
 
 bool CompleteLevelScreen::HasNoRV() const {
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(GetWorld());
     return ab ? ab->HasNoRV() : ABTestFlags{}.hasNoRV;
 }
 
@@ -58,8 +61,8 @@ void CompleteLevelScreen::SetGems(int value) {
 }
 
 void CompleteLevelScreen::OnEnable() {
-    GameManager* gm = GameManager::instance();
-    Level* lv = CurrentLevel();
+    GameManager* gm = GameManager::instance(GetWorld());
+    Level* lv = CurrentLevel(GetWorld());
     departureStarted = false;
 
     nextButtonLock = true;
@@ -93,11 +96,11 @@ void CompleteLevelScreen::OnEnable() {
     Show(NoThanksBtn, false);
     Show(CoinsRVBtn, false);
     Show(NotACoinsRVBtn, false);
-    const float lift = BannerLift();
+    const float lift = BannerLift(GetWorld());
     for (engine::Node* b : {NextLevelBtn, CoinsRVBtn, NotACoinsRVBtn}) PlaceAbove(b, kOfferPos, lift);
     PlaceAbove(NoThanksBtn, kDeclinePos, lift);
 
-    if (auto* am = AudioManager::instance()) am->PlayCompleteLevel();
+    if (auto* am = AudioManager::instance(GetWorld())) am->PlayCompleteLevel();
 
     coinsRVBtnLock = false;
     if (HasNoRV()) return;
@@ -133,7 +136,7 @@ void CompleteLevelScreen::RVCheck(bool isRvReady) {
         Show(NotACoinsRVBtn, false);
         if (!leaderBoardRVButtonActive) {
             leaderBoardRVButtonActive = true;
-            if (GameManager* gm = GameManager::instance()) gm->SendRVImpression(kPlacement);
+            if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVImpression(kPlacement);
         }
     } else {
         leaderBoardRVButtonActive = false;
@@ -146,7 +149,7 @@ void CompleteLevelScreen::ShowNextBtn() {
     // A rewarded video may have started the departure while the leader board still climbed.
     if (departureStarted) return;
     nextButtonLock = false;
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     int level = gm ? gm->CurrentLevel : 1;
     if (level % 10 == 0) {
         engine::Log::Info("#### CompleteLevelScreen:: ShowNextBtn: -> CurrentLevel: ", level, " ShowRateUsPopup");
@@ -225,11 +228,11 @@ void CompleteLevelScreen::CoinsRVBtnClick() {
     coinsRVBtnLock = true;
     CoinsRVBtnTweener.Kill(false);
     NotACoinsRVBtnTweener.Kill(false);
-    if (auto* am = AudioManager::instance()) am->PlayButtonClick();
+    if (auto* am = AudioManager::instance(GetWorld())) am->PlayButtonClick();
     Show(CoinsRVBtn, false);
     Show(NotACoinsRVBtn, false);
     Show(NoThanksBtn, false);
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm) gm->SendRVClicked(kPlacement);
     std::weak_ptr<void> alive = Life();
     KorvoRewardedAds::Show(kPlacement, [this, alive](bool shouldReward) {
@@ -238,14 +241,14 @@ void CompleteLevelScreen::CoinsRVBtnClick() {
             ShowNextBtn();
             return;
         }
-        if (GameManager* g = GameManager::instance()) g->SendRVWatched(kPlacement);
+        if (GameManager* g = GameManager::instance(GetWorld())) g->SendRVWatched(kPlacement);
         NextLevel(true);
     });
 }
 
 void CompleteLevelScreen::OnClickNextLevel() {
     if (nextButtonLock) return;
-    if (auto* am = AudioManager::instance()) am->PlayButtonClick();
+    if (auto* am = AudioManager::instance(GetWorld())) am->PlayButtonClick();
     NextLevel(false);
 }
 
@@ -268,7 +271,7 @@ void CompleteLevelScreen::NextLevel(bool withCoinsRV) {
     // The base reward was credited and saved with the won level; a taken video offer adds the
     // rest now, saved at once, so a kill during the animation loses nothing. The count-up only
     // shows the whole reward.
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     const int banked = gm ? gm->LevelGemsBanked() : 0;
     const int before = gm ? gm->GemCounter - banked : 0;
     if (gm && completeGems > banked) {
@@ -286,8 +289,8 @@ void CompleteLevelScreen::NextLevel(bool withCoinsRV) {
                                      SetGems(v);
                                  },
                                  target, 0.5f));
-    departure.OnComplete([] {
-        if (GameManager* g = GameManager::instance()) g->NextLevel();
+    departure.OnComplete([&world = GetWorld()] {
+        if (GameManager* g = GameManager::instance(world)) g->NextLevel();
     });
     departure.SetTarget(this);
 }
@@ -510,8 +513,8 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     s->GemTemplate = MakeGem;
 
     // The nickname source; a scene singleton, kept outside the screen so it is ready at once.
-    if (!NickFlagManager::instance()) w.CreateNode("NickFlagManager", screensRoot)->AddComponent<NickFlagManager>();
+    if (!NickFlagManager::instance(w)) w.CreateNode("NickFlagManager", screensRoot)->AddComponent<NickFlagManager>();
 
-    ChangeFrontManger::Instance().FrontChange(root);
+    ChangeFrontManger::Instance(w).FrontChange(root);
     return s;
 }

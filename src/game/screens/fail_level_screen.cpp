@@ -19,11 +19,11 @@ using engine::Vec2;
 using engine::Vec3;
 
 bool FailLevelScreen::HasNoRV() {
-    ABTestVariables* ab = ABTestVariables::instance();
+    ABTestVariables* ab = ABTestVariables::instance(GetWorld());
     return !ab || ab->HasNoRV();
 }
 
-void FailLevelScreen::Start() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
+void FailLevelScreen::Start() { ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode()); }
 
 void FailLevelScreen::OnEnable() {
     resetButtonLock = true;
@@ -80,7 +80,7 @@ void FailLevelScreen::RVCheck(bool isRvReady) {
         if (NotAvailableSkipRVBtn) NotAvailableSkipRVBtn->SetActive(false);
         if (!skipLevelRVButtionActive) {
             skipLevelRVButtionActive = true;
-            if (GameManager* gm = GameManager::instance()) gm->SendRVImpression(kLocation);
+            if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVImpression(kLocation);
         }
     } else {
         skipLevelRVButtionActive = false;
@@ -100,8 +100,8 @@ void FailLevelScreen::OnClickRestartLevel() {
     resetButtonLock = true;
     skipRVBtnLock = true;
     KillOfferTweens();
-    if (GameManager* gm = GameManager::instance()) gm->RestartGame();
-    if (AudioManager* a = AudioManager::instance()) a->PlayButtonClick();
+    if (GameManager* gm = GameManager::instance(GetWorld())) gm->RestartGame();
+    if (AudioManager* a = AudioManager::instance(GetWorld())) a->PlayButtonClick();
 }
 
 void FailLevelScreen::SkipRVBtnClick() {
@@ -109,13 +109,13 @@ void FailLevelScreen::SkipRVBtnClick() {
     resetButtonLock = true;
     skipRVBtnLock = true;
     KillOfferTweens();
-    if (AudioManager* a = AudioManager::instance()) a->PlayButtonClick();
-    if (GameManager* gm = GameManager::instance()) gm->SendRVClicked(kLocation);
+    if (AudioManager* a = AudioManager::instance(GetWorld())) a->PlayButtonClick();
+    if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVClicked(kLocation);
     std::weak_ptr<void> life = Life();
     KorvoRewardedAds::Show(kLocation, [this, life](bool rewarded) {
         if (life.expired()) return;
         if (rewarded) {
-            GameManager* gm = GameManager::instance();
+            GameManager* gm = GameManager::instance(GetWorld());
             if (!gm) return;
             gm->SendRVWatched(kLocation);
             gm->NextLevel();

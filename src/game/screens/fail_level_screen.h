@@ -47,7 +47,7 @@ private:
     void EntranceEnd();
     void KillOfferTweens();
     void RestoreNotAvailableText();
-    static bool HasNoRV();
+    bool HasNoRV();
     int readyHandler_ = 0;
     bool notAvailableShown_ = false;  // "未激活" is up and the label's own text waits
     std::string notAvailableOwnText_;

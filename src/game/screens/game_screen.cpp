@@ -27,8 +27,8 @@ using engine::Vec3;
 
 namespace {
 
-std::string LevelLabel(int level) {
-    LevelManager* lm = LevelManager::instance();
+std::string LevelLabel(engine::World& world, int level) {
+    LevelManager* lm = LevelManager::instance(world);
     if (lm && lm->isBossLevel) return Tr("game.boss");
     return Tr("game.level", std::to_string(level));
 }
@@ -61,14 +61,14 @@ void ProgressBar::OnDisable() {
 void GameScreen::Awake() {
     if (auto* rt = RectOf(CompleteLevelBtn)) defaultCompleteLevelBtnPos = rt->AnchoredPosition();
     if (auto* rt = RectOf(RestartLevelBtn)) defaultRestartLevelBtnPos = rt->AnchoredPosition();
-    ChangeFrontManger::Instance().FrontChange(GetNode());
+    ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode());
 }
 
 void GameScreen::OnEnable() {
     restartBtnLock = true;
     completeBtnLock = true;
-    GameManager* gm = GameManager::instance();
-    if (LevelText) LevelText->SetText(LevelLabel(gm ? gm->CurrentLevel : 1));
+    GameManager* gm = GameManager::instance(GetWorld());
+    if (LevelText) LevelText->SetText(LevelLabel(GetWorld(), gm ? gm->CurrentLevel : 1));
 
     if (auto* rt = RectOf(CompleteLevelBtn)) rt->SetAnchoredPosition(defaultCompleteLevelBtnPos);
     if (auto* rt = RectOf(RestartLevelBtn)) rt->SetAnchoredPosition(defaultRestartLevelBtnPos);
@@ -126,7 +126,7 @@ void GameScreen::Update(float dt) {
 }
 
 void GameScreen::SetLevel(int value) {
-    if (LevelText) LevelText->SetText(LevelLabel(value));
+    if (LevelText) LevelText->SetText(LevelLabel(GetWorld(), value));
 }
 
 void GameScreen::SetBalls(int value) { ballsCounterTargetValue = value; }
@@ -137,7 +137,7 @@ void GameScreen::SetProgress(float progressValue) {
 
 void GameScreen::ShowCompleteLevelBtns() {
     // Above a banner while one is up: it would cover the buttons and take their taps.
-    const Vec2 lift{0, BackgroundController::BottomInset()};
+    const Vec2 lift{0, BackgroundController::BottomInset(GetWorld())};
     if (auto* rt = RectOf(CompleteLevelBtn)) rt->SetAnchoredPosition(defaultCompleteLevelBtnPos + lift);
     if (auto* rt = RectOf(RestartLevelBtn)) rt->SetAnchoredPosition(defaultRestartLevelBtnPos + lift);
     Show(CompleteLevelBtn, true);
@@ -181,7 +181,7 @@ void GameScreen::FillStarEffect(int startIndex, float progress, const Vec3& star
 
     // The sparkle starts where the bucket is seen: the main camera's screen point of it.
     Vec3 screen{0, 0, 0};
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     engine::Camera* cam = gm && gm->MainCam ? gm->MainCam->GetComponent<engine::Camera>() : nullptr;
     if (!cam) cam = engine::Camera::Main(GetWorld());
     if (cam) screen = cam->View().WorldToScreen(startFXpos);
@@ -215,7 +215,7 @@ void GameScreen::FillStarEffect(int startIndex, float progress, const Vec3& star
         ReturnSparkle(fx);
         if (progress >= 1.0f) {
             if (unfilled) StarFilledFX(unfilled);
-            LevelManager* lm = LevelManager::instance();
+            LevelManager* lm = LevelManager::instance(GetWorld());
             if (Level* lv = lm ? lm->CurrentLevel : nullptr; lv && lv->FilledStarCount < startIndex + 1)
                 lv->FilledStarCount = startIndex + 1;
         }
@@ -245,19 +245,19 @@ void GameScreen::OnClickRestart() {
     if (restartBtnLock) return;
     restartBtnLock = true;
     completeBtnLock = true;
-    if (GameManager* gm = GameManager::instance()) {
+    if (GameManager* gm = GameManager::instance(GetWorld())) {
         gm->SendMissionFailed();
         gm->RestartGame();
     }
-    AdControl::Instance().ShowIntAd("game_sx", [] {}, nullptr);
-    AdControl::Instance().ShowBanner();
+    AdControl::Instance(GetWorld()).ShowIntAd("game_sx", [] {}, nullptr);
+    AdControl::Instance(GetWorld()).ShowBanner();
 }
 
 void GameScreen::OnClickComplete() {
     if (completeBtnLock) return;
     restartBtnLock = true;
     completeBtnLock = true;
-    if (GameManager* gm = GameManager::instance()) gm->CompleteLevel();
+    if (GameManager* gm = GameManager::instance(GetWorld())) gm->CompleteLevel();
 }
 
 // ---- Tutorial ----
@@ -353,8 +353,8 @@ ProgressBar* BuildProgressBar(World& w, Node* parent, Vec2 pos, Vec2 size) {
 
 GameScreen* BuildGameScreen(engine::World& w, engine::Node* screensRoot) {
     // A level reports to whichever game screen the game manager holds at the time.
-    SetLevelViewLookup([]() -> LevelView* {
-        GameManager* gm = GameManager::instance();
+    SetLevelViewLookup(w, [](engine::World& world) -> LevelView* {
+        GameManager* gm = GameManager::instance(world);
         return gm ? gm->gameScreen : nullptr;
     });
     Node* root = screens::ScreenRoot(w, screensRoot, "GameScreen");

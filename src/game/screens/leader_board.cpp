@@ -18,7 +18,7 @@
 // ---- LeaderBoardItem ----
 
 void LeaderBoardItem::Start() {
-    ChangeFrontManger::Instance().FrontChange(GetNode());
+    ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode());
     if (Flag) Flag->GetNode()->SetActive(false);
 }
 
@@ -27,11 +27,21 @@ void LeaderBoardItem::Start() {
 namespace {
 // Used when the names file is missing or empty, so the board still fills its rows.
 const char* kFallbackNick = "Player";
+
+struct NamesPathSlot {
+    std::string path;  // empty: the shipped file
+};
 } // namespace
 
-std::string NickFlagManager::NamesPath() {
-    if (!namesPathOverride.empty()) return namesPathOverride;
+std::string NickFlagManager::NamesPath(const engine::World& world) {
+    const NamesPathSlot* s = world.Context().Find<NamesPathSlot>();
+    if (s && !s->path.empty()) return s->path;
     return engine::AssetDir(BALLMAZE_ASSET_DIR) + "/TextFiles/names.txt";
+}
+
+void NickFlagManager::SetNamesPath(engine::World& world, std::string path) {
+    world.Context().Get<NamesPathSlot>().path = std::move(path);
+    if (NickFlagManager* m = instance(world)) m->LoadNames();
 }
 
 std::vector<std::string> NickFlagManager::SplitNames(const std::string& text) {
@@ -82,13 +92,13 @@ std::vector<FlagPicture> NickFlagManager::MakeFlags() {
 
 void NickFlagManager::Awake() {
     SingletonBehaviour<NickFlagManager>::Awake();
-    if (instance() != this) return;
+    if (instance(GetWorld()) != this) return;
     if (flags.empty()) flags = MakeFlags();
     LoadNames();
 }
 
 void NickFlagManager::LoadNames() {
-    std::string path = NamesPath();
+    std::string path = NamesPath(GetWorld());
     std::ifstream in(path, std::ios::binary);
     m_textAsset.clear();
     if (in) {
@@ -140,7 +150,7 @@ int LeaderBoardView::PlacesToClimb(int position, int lastScore, int currentScore
 }
 
 void LeaderBoardView::ShowNextBtnOnScreen() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->completeLevelScreen) gm->completeLevelScreen->ShowNextBtn();
 }
 
@@ -158,8 +168,8 @@ void LeaderBoardView::OnEnable() {
     items1.clear();
     items2.clear();
     ClearContainers();
-    GameManager* gm = GameManager::instance();
-    Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
+    GameManager* gm = GameManager::instance(GetWorld());
+    Level* lv = LevelManager::instance(GetWorld()) ? LevelManager::instance(GetWorld())->CurrentLevel : nullptr;
     int last = gm ? gm->LastLeaderBoardScore : 0;
     int current = gm ? gm->LeaderBoardScore : 0;
     int position = PlaceFor(last);
@@ -218,7 +228,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
         }
     if (player->PositionText) player->PositionText->SetColor({0.72f, 0.45f, 0.0f, 1});
 
-    NickFlagManager* nicks = NickFlagManager::instance();
+    NickFlagManager* nicks = NickFlagManager::instance(GetWorld());
     auto fill = [&](LeaderBoardItem* row, int offset) {
         if (!row) return;
         if (row->Nickname) row->Nickname->SetText(nicks ? nicks->GetNick(offset) : std::string("Player"));
@@ -255,7 +265,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
     auto& tm = engine::TweenManager::Of(GetWorld());
     sequence = tm.NewSequence();
     sequence.AppendInterval(1.0f);
-    sequence.AppendCallback([rowNode, content1] {
+    sequence.AppendCallback([this, rowNode, content1] {
         // Stays still over the window while the content scrolls under it.
         engine::Node* holder = content1->GetNode()->Parent() ? content1->GetNode()->Parent()->Parent() : nullptr;
         if (holder) rowNode->SetParent(holder, true);
@@ -289,7 +299,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
     sequence.Join(tm.To([content2] { return content2->AnchoredPosition(); },
                         [content2](const engine::Vec2& v) { content2->SetAnchoredPosition(v); },
                         engine::Vec2(0, -kRowHeight), 0.5f));
-    sequence.AppendCallback([rowNode, content1] {
+    sequence.AppendCallback([this, rowNode, content1] {
         rowNode->SetParent(content1->GetNode(), true);
         ShowNextBtnOnScreen();
     });
@@ -305,13 +315,13 @@ void LeaderBoardView::Destroy() {
 }
 
 void LeaderBoardView::Reward() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!gm) return;
-    gm->LeaderBoardScore = gm->LeaderBoardScore + 2 * (gm->LeaderBoardScore - gm->LastLeaderBoardScore);
+    gm->TripleLeaderBoardGain();
     gm->SaveData(gm->CurrentLevel + 1);
     sequence.Kill(false);
     Destroy();
-    Level* lv = LevelManager::instance() ? LevelManager::instance()->CurrentLevel : nullptr;
+    Level* lv = LevelManager::instance(GetWorld()) ? LevelManager::instance(GetWorld())->CurrentLevel : nullptr;
     int position = kStartPlace - gm->LastLeaderBoardScore / kPointsPerPlace - changedPosition;
     if (position < 1) position = 1;
     Create(2 * (lv ? lv->TotalFillCount : 0), gm->LastLeaderBoardScore + changedScore, position, gm->LeaderBoardScore);

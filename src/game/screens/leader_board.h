@@ -42,7 +42,7 @@ public:
 class NickFlagManager : public SingletonBehaviour<NickFlagManager> {
 public:
     std::vector<FlagPicture> flags;
-    static inline std::vector<std::string> m_namesList;
+    std::vector<std::string> m_namesList;
     std::string m_textAsset;
 
     // A given offset always gives the same entry; the shared generator is re-seeded from the
@@ -50,9 +50,10 @@ public:
     std::string GetNick(int offset);
     const FlagPicture* GetFlag(int offset);
 
-    // Where the names come from; tests point it elsewhere before the manager is created.
-    static std::string NamesPath();
-    static inline std::string namesPathOverride;
+    // Where the world's names come from: the shipped file unless the world was pointed elsewhere.
+    static std::string NamesPath(const engine::World& world);
+    // Points the world at another names file (tests); its manager, if there is one, reads it now.
+    static void SetNamesPath(engine::World& world, std::string path);
     // One line feed per entry, no trimming: every line counts, empty ones too.
     static std::vector<std::string> SplitNames(const std::string& text);
     // A few striped pictures; they are assigned to rows but never shown.
@@ -107,5 +108,5 @@ private:
     void Destroy();
     void ClearContainers();
     LeaderBoardItem* MakeRow(engine::RectTransform* content, float y, int place);
-    static void ShowNextBtnOnScreen();
+    void ShowNextBtnOnScreen();
 };

@@ -60,17 +60,17 @@ void Show(Node* n, bool on) {
 
 bool Shown(Node* n) { return n && n->ActiveSelf(); }
 
-void PlayClick() {
-    if (AudioManager* am = AudioManager::instance()) am->PlayButtonClick();
+void PlayClick(engine::World& world) {
+    if (AudioManager* am = AudioManager::instance(world)) am->PlayButtonClick();
 }
 
-bool HasNoRV() {
-    ABTestVariables* ab = ABTestVariables::instance();
+bool HasNoRV(engine::World& world) {
+    ABTestVariables* ab = ABTestVariables::instance(world);
     return ab ? ab->HasNoRV() : ABTestFlags{}.hasNoRV;
 }
 
-RotateController* MazeController() {
-    LevelManager* lm = LevelManager::instance();
+RotateController* MazeController(engine::World& world) {
+    LevelManager* lm = LevelManager::instance(world);
     return lm && lm->CurrentLevel ? lm->CurrentLevel->Controller : nullptr;
 }
 
@@ -92,22 +92,22 @@ void MainScreen::Awake() {
             titleGraphics_.emplace_back(g, g->GetColor());
     }
     if (GemsCounterText) defaultGameCounterText = GemsCounterText->GetColor();
-    ChangeFrontManger::Instance().FrontChange(GetNode());
+    ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode());
 }
 
 void MainScreen::Start() {
     if (UserInfoBtn)
-        UserInfoBtn->AddListener([] {
-            PlayClick();
-            GameManager* gm = GameManager::instance();
+        UserInfoBtn->AddListener([&world = GetWorld()] {
+            PlayClick(world);
+            GameManager* gm = GameManager::instance(world);
             if (gm && gm->userInfoScreen) gm->userInfoScreen->GetNode()->SetActive(true);
         });
     if (yszcBtn)
-        yszcBtn->AddListener([] {
-            PlayClick();
-            AdControl::Instance().ShowProtocol();
+        yszcBtn->AddListener([&world = GetWorld()] {
+            PlayClick(world);
+            AdControl::Instance(world).ShowProtocol();
         });
-    UmengDisMgr::Instance().CountOnPeoples("new02");
+    UmengDisMgr::Instance(GetWorld()).CountOnPeoples("new02");
 }
 
 std::string SaveNoticeText(const std::string& problem) {
@@ -122,7 +122,7 @@ std::string SaveNoticeText(const std::string& problem) {
 
 void MainScreen::OnEnable() {
     if (SaveNotice) {
-        const std::string notice = SaveNoticeText(GameStorage::Get().SaveProblem());
+        const std::string notice = SaveNoticeText(GameStorage::Get(GetWorld()).SaveProblem());
         SaveNotice->SetText(notice);
         SaveNotice->GetNode()->SetActive(!notice.empty());
     }
@@ -159,7 +159,7 @@ void MainScreen::OnEnable() {
 
     UpdateCounter();
     Show(BallBuff, false);
-    if (HasNoRV()) return;
+    if (HasNoRV(GetWorld())) return;
 
     Unsubscribe();
     readyKit_ = &PublisherKit::Current();
@@ -198,11 +198,11 @@ void MainScreen::Unsubscribe() {
 void MainScreen::RVCheck(bool isRvReady) {
     if (oneBallBuffStarsBtnLock) return;
     if (isRvReady) {
-        Show(BallBuff, !HasNoRV());
+        Show(BallBuff, !HasNoRV(GetWorld()));
         Show(NotAvailableBallBuffBtn, false);
         if (!ballBuffRVButtonActive) {
             ballBuffRVButtonActive = true;
-            if (GameManager* gm = GameManager::instance()) gm->SendRVImpression(kPlacement);
+            if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVImpression(kPlacement);
         }
     } else {
         ballBuffRVButtonActive = false;
@@ -215,48 +215,48 @@ void MainScreen::BallBuffOnClick() {
     if (oneBallBuffStarsBtnLock) return;
     // Stays set: one offer per visit, rewarded or not.
     oneBallBuffStarsBtnLock = true;
-    PlayClick();
+    PlayClick(GetWorld());
     Show(BallBuff, false);
     Show(NotAvailableBallBuffBtn, false);
-    if (GameManager* gm = GameManager::instance()) gm->SendRVClicked(kPlacement);
-    KorvoRewardedAds::Show(kPlacement, [](bool shouldReward) {
+    if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVClicked(kPlacement);
+    KorvoRewardedAds::Show(kPlacement, [&world = GetWorld()](bool shouldReward) {
         if (!shouldReward) return;
-        if (GameManager* gm = GameManager::instance()) gm->SendRVWatched(kPlacement);
-        if (LevelManager* lm = LevelManager::instance()) lm->CreateOneBallBuff();
+        if (GameManager* gm = GameManager::instance(world)) gm->SendRVWatched(kPlacement);
+        if (LevelManager* lm = LevelManager::instance(world)) lm->CreateOneBallBuff();
     });
 }
 
 void MainScreen::OnClickSetting() {
     if (settingsBtnLock) return;
     settingsSequence.Kill(true);
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->settingsScreen) gm->settingsScreen->GetNode()->SetActive(true);
-    PlayClick();
-    GetWorld().GetTimers().After(1.0, [] {
-        AdControl::Instance().ShowIntAd("game_sz", [] {}, nullptr);
+    PlayClick(GetWorld());
+    GetWorld().GetTimers().After(1.0, [&world = GetWorld()] {
+        AdControl::Instance(world).ShowIntAd("game_sz", [] {}, nullptr);
         engine::Log::Info("延迟一秒弹设置插屏");
     });
 }
 
 void MainScreen::ShopOnClick() {
     if (shopBtnLock) return;
-    PlayClick();
-    GameManager* gm = GameManager::instance();
+    PlayClick(GetWorld());
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->shopScreen) gm->shopScreen->GetNode()->SetActive(true);
-    if (RotateController* c = MazeController()) c->SetEnabled(false);
-    GetWorld().GetTimers().After(1.0, [] {
-        AdControl::Instance().ShowIntAd("game_sd", [] {}, nullptr);
+    if (RotateController* c = MazeController(GetWorld())) c->SetEnabled(false);
+    GetWorld().GetTimers().After(1.0, [&world = GetWorld()] {
+        AdControl::Instance(world).ShowIntAd("game_sd", [] {}, nullptr);
         engine::Log::Info("延迟一秒弹商店插屏");
     });
 }
 
 void MainScreen::StartPlayClick() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!gm || gm->GameStarted) return;
     settingsBtnLock = true;
     oneBallBuffStarsBtnLock = true;
     shopBtnLock = true;
-    if (RotateController* c = MazeController()) c->GetNode()->SetActive(true);
+    if (RotateController* c = MazeController(GetWorld())) c->GetNode()->SetActive(true);
     gm->StartPlay();
 }
 
@@ -312,25 +312,25 @@ void MainScreen::OpenSettingsButtons() {
 }
 
 void MainScreen::SoundsToggle() {
-    GameManager* gm = GameManager::instance();
-    AudioManager* am = AudioManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
+    AudioManager* am = AudioManager::instance(GetWorld());
     if (gm && am) gm->SetSoundsEnable(!am->isSoundsPlay);
     bool on = am && am->isSoundsPlay;
     Show(SoundOffBtn, on);
     Show(SoundOnBtn, !on);
     if (Node* shown = on ? SoundOffBtn : SoundOnBtn) shown->SetLocalScale({1, 1, 1});
-    PlayClick();
+    PlayClick(GetWorld());
 }
 
 void MainScreen::HapticToggle() {
-    GameManager* gm = GameManager::instance();
-    HapticManager* hm = HapticManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
+    HapticManager* hm = HapticManager::instance(GetWorld());
     if (gm && hm) gm->SetHapticEnable(!hm->isHapticPlay);
     bool on = hm && hm->isHapticPlay;
     Show(HapticOffBtn, on);
     Show(HapticOnBtn, !on);
     if (Node* shown = on ? HapticOffBtn : HapticOnBtn) shown->SetLocalScale({1, 1, 1});
-    PlayClick();
+    PlayClick(GetWorld());
 }
 
 void MainScreen::NotAbailableBallBuffClick() {
@@ -346,7 +346,7 @@ void MainScreen::NotAbailableBallBuffClick() {
 }
 
 int MainScreen::BossBucketDepth() {
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     Level* lv = lm ? lm->CurrentLevel : nullptr;
     if (!lm || !lm->isBossLevel || !lv || !lv->Bucket || !lv->Controller || !lv->Controller->Target) return 0;
     float depth = lv->Controller->Target->Position().y - lv->Bucket->Position().y;
@@ -363,7 +363,7 @@ void MainScreen::ShowBossGoal() {
 
 bool MainScreen::TaglineHasRoom() const {
     if (!Tagline) return false;
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     Level* lv = lm ? lm->CurrentLevel : nullptr;
     auto* layout = lv ? lv->GetNode()->GetComponent<LevelLayout>() : nullptr;
     auto* rt = Tagline->GetNode()->GetComponent<engine::RectTransform>();
@@ -404,7 +404,7 @@ void MainScreen::PlaceStartHints() {
     auto* hintRect = PlayHint->GetNode()->GetComponent<engine::RectTransform>();
     auto* tagRect = Tagline ? Tagline->GetNode()->GetComponent<engine::RectTransform>() : nullptr;
     engine::Canvas* canvas = GetNode()->GetComponentInParent<engine::Canvas>();
-    LevelManager* lm = LevelManager::instance();
+    LevelManager* lm = LevelManager::instance(GetWorld());
     Level* lv = lm ? lm->CurrentLevel : nullptr;
     auto* layout = lv ? lv->GetNode()->GetComponent<LevelLayout>() : nullptr;
     engine::Camera* cam = engine::Camera::Main(GetWorld());
@@ -417,7 +417,7 @@ void MainScreen::PlaceStartHints() {
                 cam ? cam->fieldOfView : 0,
                 engine::Camera::ScreenSize(GetWorld()),
                 engine::Camera::BottomInset(GetWorld()),
-                BackgroundController::BottomInset(),
+                BackgroundController::BottomInset(GetWorld()),
                 PlayHint->GetText(),
                 Tagline ? Tagline->GetText() : ""};
     if (key == hintKey_) return;
@@ -425,7 +425,7 @@ void MainScreen::PlaceStartHints() {
 
     taglinePlaced_ = false;
     PlayHint->SetFontSize(kHintFont);
-    const engine::Vec2 lift{0, BackgroundController::BottomInset()};
+    const engine::Vec2 lift{0, BackgroundController::BottomInset(GetWorld())};
     hintRect->SetAnchoredPosition(kHintHome + lift);
     if (tagRect) tagRect->SetAnchoredPosition(kTaglineOverHint);
     if (BossGoal)
@@ -491,6 +491,6 @@ void MainScreen::Update(float) {
 }
 
 void MainScreen::UpdateCounter() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (GemsCounterText && gm) GemsCounterText->SetText(UIUtils::ToSI(gm->GemCounter));
 }

@@ -83,7 +83,7 @@ public:
     void NotAbailableBallBuffClick();
     // The boss goal's depth for the current level: metres (world units) from the maze's pivot
     // down to the bucket's floor, rounded; 0 for a regular level or none.
-    static int BossBucketDepth();
+    int BossBucketDepth();
 
     void Awake() override;
     void Start() override;

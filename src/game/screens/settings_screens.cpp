@@ -33,12 +33,12 @@ void Show(Node* n, bool on) {
     if (n) n->SetActive(on);
 }
 
-void PlayClick() {
-    if (AudioManager* am = AudioManager::instance()) am->PlayButtonClick();
+void PlayClick(engine::World& world) {
+    if (AudioManager* am = AudioManager::instance(world)) am->PlayButtonClick();
 }
 
-void EnableMaze(bool on) {
-    LevelManager* lm = LevelManager::instance();
+void EnableMaze(engine::World& world, bool on) {
+    LevelManager* lm = LevelManager::instance(world);
     if (lm && lm->CurrentLevel && lm->CurrentLevel->Controller) lm->CurrentLevel->Controller->SetEnabled(on);
 }
 
@@ -46,89 +46,89 @@ void EnableMaze(bool on) {
 
 // ---- SettingsScreen ----
 
-void SettingsScreen::Awake() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
+void SettingsScreen::Awake() { ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode()); }
 
 void SettingsScreen::OnEnable() {
-    EnableMaze(false);
+    EnableMaze(GetWorld(), false);
     for (Node* b : {MuteBtn, UnmuteBtn, VibrationOffBtn, VibrationOnBtn}) Show(b, false);
-    AudioManager* am = AudioManager::instance();
-    HapticManager* hm = HapticManager::instance();
+    AudioManager* am = AudioManager::instance(GetWorld());
+    HapticManager* hm = HapticManager::instance(GetWorld());
     Show(am && am->isSoundsPlay ? MuteBtn : UnmuteBtn, true);
     Show(hm && hm->isHapticPlay ? VibrationOnBtn : VibrationOffBtn, true);
 }
 
 void SettingsScreen::SoundsSwitch() {
-    GameManager* gm = GameManager::instance();
-    AudioManager* am = AudioManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
+    AudioManager* am = AudioManager::instance(GetWorld());
     if (gm && am) gm->SetSoundsEnable(!am->isSoundsPlay);
     bool on = am && am->isSoundsPlay;
     Show(MuteBtn, on);
     Show(UnmuteBtn, !on);
-    PlayClick();
+    PlayClick(GetWorld());
 }
 
 void SettingsScreen::VibrationSwitch() {
-    GameManager* gm = GameManager::instance();
-    HapticManager* hm = HapticManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
+    HapticManager* hm = HapticManager::instance(GetWorld());
     if (gm && hm) gm->SetHapticEnable(!hm->isHapticPlay);
     bool on = hm && hm->isHapticPlay;
     Show(VibrationOnBtn, on);
     Show(VibrationOffBtn, !on);
-    PlayClick();
+    PlayClick(GetWorld());
 }
 
 void SettingsScreen::LanguageSwitch() {
-    lang::Choose(lang::Current() == Language::Zh ? Language::En : Language::Zh);
+    lang::Choose(GetWorld(), lang::Current() == Language::Zh ? Language::En : Language::Zh);
     // Bound labels follow at once; the level label is written from a number, so write it again.
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->gameScreen) gm->gameScreen->SetLevel(gm->CurrentLevel);
-    PlayClick();
+    PlayClick(GetWorld());
 }
 
 void SettingsScreen::CloseBtnClick() {
     GetNode()->SetActive(false);
-    PlayClick();
-    EnableMaze(true);
+    PlayClick(GetWorld());
+    EnableMaze(GetWorld(), true);
 }
 
 void SettingsScreen::PSClick() {
     engine::Log::Info("展示1");
-    PlayClick();
+    PlayClick(GetWorld());
 }
 
 void SettingsScreen::PPClick() {
     engine::Log::Info("展示2");
-    AdControl::Instance().ShowProtocol();
-    PlayClick();
+    AdControl::Instance(GetWorld()).ShowProtocol();
+    PlayClick(GetWorld());
 }
 
 void SettingsScreen::TOUClick() {
     engine::Log::Info("展示3");
-    AdControl::Instance().ShowUser();
-    PlayClick();
+    AdControl::Instance(GetWorld()).ShowUser();
+    PlayClick(GetWorld());
 }
 
 // ---- NoGoldScreen ----
 
-void NoGoldScreen::Awake() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
+void NoGoldScreen::Awake() { ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode()); }
 
 void NoGoldScreen::Start() {
     if (adGetBtn) adGetBtn->AddListener([this] { AdGet(); });
     if (adCloseBtn)
         adCloseBtn->AddListener([this] {
-            PlayClick();
+            PlayClick(GetWorld());
             Close();
         });
 }
 
 void NoGoldScreen::AdGet() {
-    PlayClick();
+    PlayClick(GetWorld());
     // The host answers on a later frame; the screen may be gone by then.
     std::weak_ptr<void> life = Life();
-    AdControl::Instance().ShowRwAd(
+    AdControl::Instance(GetWorld()).ShowRwAd(
         "video",
         [this, life] {
-            GameManager* gm = GameManager::instance();
+            GameManager* gm = GameManager::instance(GetWorld());
             if (!gm) return;
             gm->GemCollect(kVideoGems);
             if (gm->shopScreen) {
@@ -180,33 +180,33 @@ namespace {
 bool InMemory(engine::Storage& s) { return s.Status() == engine::OpenStatus::InMemory || s.Path().empty(); }
 } // namespace
 
-std::string UserInfoScreen::InfoText() {
-    engine::Storage& s = GameStorage::Get();
+std::string UserInfoScreen::InfoText(engine::World& world) {
+    engine::Storage& s = GameStorage::Get(world);
     // Lines are broken in the tables: the wrapper would start a line with punctuation.
     std::string text = Tr("userinfo.game", BALLMAZE_VERSION) + "\n\n" + Tr("userinfo.kept") + "\n\n";
     text += InMemory(s) ? Tr("userinfo.memory") : Tr("userinfo.start_over");
     return text;
 }
 
-std::string UserInfoScreen::PathInfo() {
-    engine::Storage& s = GameStorage::Get();
+std::string UserInfoScreen::PathInfo(engine::World& world) {
+    engine::Storage& s = GameStorage::Get(world);
     if (InMemory(s)) return {};
     return Tr("userinfo.where") + "\n" + BreakPath(s.Path(), 44);
 }
 
-void UserInfoScreen::Awake() { ChangeFrontManger::Instance().FrontChange(GetNode()); }
+void UserInfoScreen::Awake() { ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode()); }
 
 void UserInfoScreen::Start() {
     if (exitBtn)
         exitBtn->AddListener([this] {
-            PlayClick();
+            PlayClick(GetWorld());
             GetNode()->SetActive(false);
         });
 }
 
 void UserInfoScreen::OnEnable() {
-    if (BodyText) BodyText->SetText(InfoText());
-    if (PathText) PathText->SetText(PathInfo());
+    if (BodyText) BodyText->SetText(InfoText(GetWorld()));
+    if (PathText) PathText->SetText(PathInfo(GetWorld()));
 }
 
 // ---- layout ----

@@ -58,10 +58,10 @@ public:
     engine::Text* BodyText = nullptr;  // filled with the run's facts when shown
     engine::Text* PathText = nullptr;  // the save file, in small type
 
-    // The page's text: name, version, what is kept and how to start over.
-    static std::string InfoText();
-    // Where the save file is (empty while progress lives in memory only).
-    static std::string PathInfo();
+    // The page's text for the world's storage: name, version, what is kept and how to start over.
+    static std::string InfoText(engine::World& world);
+    // Where the world's save file is (empty while progress lives in memory only).
+    static std::string PathInfo(engine::World& world);
 
     void Awake() override;
     void Start() override;

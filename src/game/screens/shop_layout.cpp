@@ -70,13 +70,13 @@ engine::Image* LazyPicture(engine::World& w, const std::string& name, Node* pare
 }
 
 // The colours a skin's balls come in; skins on the theme's colours show the original set.
-std::vector<Color> SkinColors(const SkinBallItem* skin) {
+std::vector<Color> SkinColors(engine::World& world, const SkinBallItem* skin) {
     std::vector<Color> colors;
     bool useTheme = !skin || skin->isDefaultBallMaterials || skin->materials.empty();
     if (!useTheme) {
         for (const auto& m : skin->materials)
             if (m) colors.push_back(m->MainColor());
-    } else if (MaterialManager* mm = MaterialManager::instance()) {
+    } else if (MaterialManager* mm = MaterialManager::instance(world)) {
         for (const auto& m : mm->OriginalBallMaterials)
             if (m) colors.push_back(m->MainColor());
     }
@@ -142,7 +142,7 @@ ShopScreen* BuildShopScreen(engine::World& w, engine::Node* screensRoot, SkinMan
             int index = skin ? static_cast<int>(skin - skins->Balls.data()) : static_cast<int>(i);
             constexpr int kPx = 200;
             LazyPicture(w, "Ball", tile, {0, 45}, kBallPictureSize, kPx, kPx,
-                        [colors = SkinColors(skin), style = index % 3] { return BallPicture(colors, style, kPx); });
+                        [colors = SkinColors(w, skin), style = index % 3] { return BallPicture(colors, style, kPx); });
             engine::Image* shade = style::Deco(w, "LockImg", tile, UiShape::RoundedRect, kLockShade, {0, 0}, kTileSize);
             shade->SetCornerRadius(44);
             style::Deco(w, "Lock", shade->GetNode(), UiShape::Lock, style::kWhite, {0, 40}, {120, 150});

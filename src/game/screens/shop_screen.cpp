@@ -47,12 +47,12 @@ void FisherYates(std::vector<int>& v) {
     }
 }
 
-void PlayClick() {
-    if (AudioManager* am = AudioManager::instance()) am->PlayButtonClick();
+void PlayClick(engine::World& world) {
+    if (AudioManager* am = AudioManager::instance(world)) am->PlayButtonClick();
 }
 
-bool HasNoRV() {
-    ABTestVariables* ab = ABTestVariables::instance();
+bool HasNoRV(engine::World& world) {
+    ABTestVariables* ab = ABTestVariables::instance(world);
     return ab ? ab->HasNoRV() : ABTestFlags{}.hasNoRV;
 }
 
@@ -60,8 +60,8 @@ void Show(engine::Node* n, bool on) {
     if (n) n->SetActive(on);
 }
 
-RotateController* LevelController() {
-    LevelManager* lm = LevelManager::instance();
+RotateController* LevelController(engine::World& world) {
+    LevelManager* lm = LevelManager::instance(world);
     return lm && lm->CurrentLevel ? lm->CurrentLevel->Controller : nullptr;
 }
 
@@ -82,8 +82,8 @@ void ShopItem::Unlock() {
 // ---- ShopScreen: lifecycle ----
 
 void ShopScreen::Awake() {
-    if (!GameStorage::Keys().HasKey(kCurrentBallKey)) InitData();
-    ChangeFrontManger::Instance().FrontChange(GetNode());
+    if (!GameStorage::Keys(GetWorld()).HasKey(kCurrentBallKey)) InitData();
+    ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode());
 }
 
 void ShopScreen::Start() {
@@ -115,12 +115,12 @@ void ShopScreen::OnDisable() {
         return;
     }
     FinishPendingWork();
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->mainScreen) gm->mainScreen->UpdateCounter();
     rvRecheckSequence.Kill();
     ShopRVButtonTweener.Kill();
     NotAvaliableShopRVButtonTweener.Kill();
-    if (RotateController* c = LevelController()) c->SetEnabled(true);
+    if (RotateController* c = LevelController(GetWorld())) c->SetEnabled(true);
     if (rvCheckHandler_) KorvoRewardedAds::RemoveReadyHandler(rvCheckHandler_);
     rvCheckHandler_ = 0;
 }
@@ -153,7 +153,7 @@ void ShopScreen::FinishPendingWork() {
 // ---- data ----
 
 void ShopScreen::InitData() {
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     for (ShopItem* t : Page1) keys.SetInt(t->ItemName, 0);
     for (ShopItem* t : Page2) keys.SetInt(t->ItemName, 0);
     if (!Page1.empty()) {
@@ -164,7 +164,7 @@ void ShopScreen::InitData() {
 }
 
 void ShopScreen::OpenShop() {
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     std::string key = keys.GetString(kCurrentBallKey, "");
     lockedPage1.clear();
     lockedPage2.clear();
@@ -185,7 +185,7 @@ void ShopScreen::OpenShop() {
             }
         }
     }
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     SetGems(gm ? gm->GemCounter : 0);
     started = true;
     UpdateButtons(KorvoRewardedAds::IsReady());
@@ -196,11 +196,11 @@ void ShopScreen::UpdateButtons(bool isRvReady) {
     Show(NotAvaliableUnlockBtn, false);
     Show(ShopRVButton, false);
     Show(NotAvaliableShopRVButton, false);
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     int gems = gm ? gm->GemCounter : 0;
     if (gems < price) Show(NotAvaliableUnlockBtn, true);
     else Show(UnlockBtn, true);
-    bool noRV = HasNoRV();
+    bool noRV = HasNoRV(GetWorld());
     if (!isRvReady) {
         shopCoinsRVButtonActive = false;
         if (!noRV) Show(NotAvaliableShopRVButton, true);
@@ -233,7 +233,7 @@ void ShopScreen::UnlockRandom() {
     bool& lock = PageLock(page);
     if (lock) return;
     lock = true;
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     std::vector<int>& locked = LockedList(page);
     if (locked.empty() || !gm || gm->GemCounter < price) {
         page1Lock = false;
@@ -248,7 +248,7 @@ void ShopScreen::UnlockRandom() {
     std::vector<int> shuffled = locked;
     FisherYates(shuffled);
 
-    gm->GemCounter -= price;
+    gm->SpendGems(price);
     SetGems(gm->GemCounter);
     gm->SaveData(gm->CurrentLevel);
     UpdateButtons(KorvoRewardedAds::IsReady());
@@ -279,7 +279,7 @@ void ShopScreen::FinishUnlock(int id) {
     PendingUnlock done = *it;
     pendingUnlocks_.erase(it);
     ShopItem* tile = done.tile;
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     keys.SetInt(tile->ItemName, 1);
     keys.SetString(kCurrentBallKey, tile->ItemName);
     keys.Save();
@@ -295,36 +295,37 @@ void ShopScreen::FinishUnlock(int id) {
 
 void ShopScreen::OnSelect(ShopItem* shopItem) {
     if (!shopItem || shopItem->IsLock || shopItem->itemType != ItemType::Ball) return;
-    auto& keys = GameStorage::Keys();
+    auto& keys = GameStorage::Keys(GetWorld());
     keys.SetString(kCurrentBallKey, shopItem->ItemName);
     keys.Save();
     currentBall = shopItem;
     ChangeSelector(shopItem);
-    SkinBallItem* skin = SkinManager::instance ? SkinManager::instance->GetBall(shopItem->ItemName) : nullptr;
+    SkinManager* skins = SkinManager::instance(GetWorld());
+    SkinBallItem* skin = skins ? skins->GetBall(shopItem->ItemName) : nullptr;
     if (!skin) {
         // Tiles are built from the catalogue, so this is a data fault; keep the balls as they are.
         engine::Log::Warning("#### ShopScreen.OnSelect: no skin named \"", shopItem->ItemName, "\"");
         return;
     }
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!gm) return;
     if (gm->BallsPool) gm->BallsPool->ReturnAll();
-    gm->CurrentBallSkin = skin;
+    gm->WearBallSkin(skin);
     if (gm->BallsPool) {
         gm->BallsPool->SetTemplate(skin->ItemTemplate);
         gm->BallsPool->DropIdle();
     }
-    if (LevelManager* lm = LevelManager::instance()) lm->CreateStartBalls();
+    if (LevelManager* lm = LevelManager::instance(GetWorld())) lm->CreateStartBalls();
 }
 
 // ---- gem videos ----
 
 void ShopScreen::RewardCoin() {
-    PlayClick();
-    AdControl::Instance().ShowRwAd(
+    PlayClick(GetWorld());
+    AdControl::Instance(GetWorld()).ShowRwAd(
         "video",
         [this] {
-            GameManager* gm = GameManager::instance();
+            GameManager* gm = GameManager::instance(GetWorld());
             if (!gm) return;
             gm->GemCollect(kRewardCoinGems);
             SetGems(gm->GemCounter);
@@ -336,13 +337,13 @@ void ShopScreen::RewardCoin() {
 void ShopScreen::ShopRVBtnClick() {
     if (shopRVBtnLock) return;
     shopRVBtnLock = true;
-    PlayClick();
-    GameManager* gm = GameManager::instance();
+    PlayClick(GetWorld());
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm) gm->SendRVClicked(kShopRVLocation);
     std::weak_ptr<void> life = Life();
     KorvoRewardedAds::Show(kShopRVLocation, [this, life](bool shouldReward) {
         if (life.expired()) return;
-        GameManager* gm = GameManager::instance();
+        GameManager* gm = GameManager::instance(GetWorld());
         if (shouldReward && gm) {
             gm->SendRVWatched(kShopRVLocation);
             gm->SaveData(gm->CurrentLevel);
@@ -373,7 +374,7 @@ void ShopScreen::CreditVideoGems(int id) {
     if (it == pendingCountUps_.end()) return;
     pendingCountUps_.erase(it);
     pendingVideoGems_ -= kShopRVGems;
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (!gm) return;
     gm->GemCollect(kShopRVGems);
     SetGems(gm->GemCounter);
@@ -412,7 +413,7 @@ void ShopScreen::GemFlight() {
 // ---- not-available variants, pages, closing ----
 
 void ShopScreen::NotAbaliableUnlockBtnClick() {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->noGoldScreen) gm->noGoldScreen->GetNode()->SetActive(true);
 }
 
@@ -438,10 +439,10 @@ void ShopScreen::ChangePage() { UpdateButtons(KorvoRewardedAds::IsReady()); }
 
 void ShopScreen::Close() {
     if (HSS) HSS->SetPage(0, false);
-    PlayClick();
+    PlayClick(GetWorld());
     // Before the reset, so the rebuilt level already has the skin a running unlock lands on.
     FinishPendingWork();
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = GameManager::instance(GetWorld());
     if (gm) {
         gm->Reset();
         if (gm->mainScreen) gm->mainScreen->GetNode()->SetActive(true);

@@ -15,29 +15,43 @@ namespace {
 // Behind a host banner, only while one is up: over an empty bottom it would tint the balls and
 // bars passing under it.
 constexpr engine::Color kStrip{0.17f, 0.12f, 0.30f, 0.28f};
+
+// The banner as the world knows it: the one controller, the last height, whether one is up.
+struct BannerSlot {
+    BackgroundController* instance = nullptr;
+    int lastHeight = 0;
+    bool shown = false;
+};
+const BannerSlot kNoBanner;
+const BannerSlot& Banner(const engine::World& world) {
+    const BannerSlot* s = world.Context().Find<BannerSlot>();
+    return s ? *s : kNoBanner;
+}
 } // namespace
 
-int BackgroundController::backgroundLastHeight = 0;
-BackgroundController* BackgroundController::Instance = nullptr;
-bool BackgroundController::bannerShown_ = false;
+BackgroundController* BackgroundController::Instance(const engine::World& world) { return Banner(world).instance; }
+int BackgroundController::backgroundLastHeight(const engine::World& world) { return Banner(world).lastHeight; }
+bool BackgroundController::BannerShown(const engine::World& world) { return Banner(world).shown; }
 
-void BackgroundController::SetBannerShown(bool shown) {
-    bannerShown_ = shown;
-    if (Instance && Instance->backgroundImage) Instance->backgroundImage->SetActive(shown);
-    if (Instance) Instance->ApplyInset();
+void BackgroundController::SetBannerShown(engine::World& world, bool shown) {
+    BannerSlot& s = world.Context().Get<BannerSlot>();
+    s.shown = shown;
+    if (s.instance && s.instance->backgroundImage) s.instance->backgroundImage->SetActive(shown);
+    if (s.instance) s.instance->ApplyInset();
 }
 
 void BackgroundController::ApplyInset() {
-    engine::Camera::SetBottomInset(GetWorld(), BottomInset(), kTopBand,
+    engine::Camera::SetBottomInset(GetWorld(), BottomInset(GetWorld()), kTopBand,
                                    {engine::Canvas::kReferenceWidth, engine::Canvas::kReferenceHeight});
 }
 
 void BackgroundController::Awake() {
-    if (Instance && Instance != this) {
+    BannerSlot& s = GetWorld().Context().Get<BannerSlot>();
+    if (s.instance && s.instance != this) {
         GetWorld().Destroy(GetNode());
         return;
     }
-    Instance = this;
+    s.instance = this;
     GetNode()->SetSurviveStageLoads();
     Setup();
     ApplyInset();
@@ -45,8 +59,8 @@ void BackgroundController::Awake() {
 
 void BackgroundController::Setup() {
     backgroundRect = backgroundImage ? backgroundImage->GetComponent<engine::RectTransform>() : nullptr;
-    if (backgroundImage) backgroundImage->SetActive(bannerShown_);
-    if (backgroundLastHeight > 0) ShowBannersBackground(backgroundLastHeight);
+    if (backgroundImage) backgroundImage->SetActive(BannerShown(GetWorld()));
+    if (int height = backgroundLastHeight(GetWorld()); height > 0) ShowBannersBackground(height);
     // There is no editor run here, so the 200 px preview height never applies.
 }
 
@@ -58,10 +72,11 @@ void BackgroundController::ShowBannersBackground(int adHeight) {
 }
 
 void BackgroundController::OnDestroy() {
-    // The static must not outlive the run's instance (a world torn down in tests, shutdown).
-    if (Instance == this) {
-        Instance = nullptr;
-        bannerShown_ = false;  // the banner belonged to the run that is ending
+    // The world's slot must not outlive the run's instance (a stage torn down in tests, shutdown).
+    BannerSlot* s = GetWorld().Context().Find<BannerSlot>();
+    if (s && s->instance == this) {
+        s->instance = nullptr;
+        s->shown = false;  // the banner belonged to the run that is ending
         engine::Camera::SetBottomInset(GetWorld(), 0, 0, {engine::Canvas::kReferenceWidth, engine::Canvas::kReferenceHeight});
     }
 }
@@ -83,5 +98,5 @@ BackgroundController* BuildBannerBackground(engine::World& world, engine::Node* 
     auto* controller = root->AddComponent<BackgroundController>();
     controller->backgroundImage = strip->GetNode();
     root->SetActive(true);
-    return BackgroundController::Instance;
+    return BackgroundController::Instance(world);
 }

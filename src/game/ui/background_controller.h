@@ -12,8 +12,10 @@ class BackgroundController : public engine::Component {
 public:
     engine::Node* backgroundImage = nullptr;
     engine::RectTransform* backgroundRect = nullptr;
-    static int backgroundLastHeight;
-    static BackgroundController* Instance;
+    // The world's controller (null until one wakes, and after it goes).
+    static BackgroundController* Instance(const engine::World& world);
+    // The last banner height the host reported in the world (0: none yet).
+    static int backgroundLastHeight(const engine::World& world);
 
     // Height of the strip, in layout units: the bottom band a host banner covers.
     static constexpr float kStripHeight = 170;
@@ -21,13 +23,13 @@ public:
     // while it shrinks to end above the strip: the screens' titles and counters sit in it and
     // the mazes' tops stay under them.
     static constexpr float kTopBand = 260;
-    // Whether the host shows a banner now (the Android control says so as it asks for one or
-    // hides it). The strip is drawn only while one is up.
-    static void SetBannerShown(bool shown);
-    static bool BannerShown() { return bannerShown_; }
+    // Whether the host shows a banner in the world now (the Android control says so as it asks
+    // for one or hides it). The strip is drawn only while one is up.
+    static void SetBannerShown(engine::World& world, bool shown);
+    static bool BannerShown(const engine::World& world);
     // What a layout keeps free at the bottom of the screen: the strip while a banner is up,
     // nothing otherwise. Buttons anchored to the bottom sit at least this high.
-    static float BottomInset() { return bannerShown_ ? kStripHeight : 0.0f; }
+    static float BottomInset(const engine::World& world) { return BannerShown(world) ? kStripHeight : 0.0f; }
 
     void ShowBannersBackground(int adHeight);
     void Setup();
@@ -37,9 +39,6 @@ public:
     // canvas), so the level's picture (bucket, stand, counter) ends above a banner. At once on a
     // change, so the level built in the frame the banner comes up already sees it.
     void ApplyInset();
-
-private:
-    static bool bannerShown_;
 };
 
 // The banner background: a strip along the bottom of the canvas, drawn behind the screens, on a

@@ -8,14 +8,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/world.h"
 #include "engine/ui/font_resource.h"
 #include "engine/ui/text.h"
 
-ChangeFrontManger* ChangeFrontManger::instance = nullptr;
-
-ChangeFrontManger& ChangeFrontManger::Instance() {
-    if (!instance) instance = new ChangeFrontManger();
-    return *instance;
+ChangeFrontManger& ChangeFrontManger::Instance(engine::World& world) {
+    return world.Context().Get<ChangeFrontManger>();
 }
 
 void ChangeFrontManger::FrontChange(engine::Node* thisT) {

@@ -2,15 +2,13 @@
 #pragma once
 namespace engine {
 class Node;
+class World;
 }
 
 class ChangeFrontManger {
 public:
-    static ChangeFrontManger& Instance();
+    // The world's one (kept in its context).
+    static ChangeFrontManger& Instance(engine::World& world);
     // Every text label under `thisT`, inactive ones included.
     void FrontChange(engine::Node* thisT);
-
-private:
-    ChangeFrontManger() = default;
-    static ChangeFrontManger* instance;
 };
