@@ -1,4 +1,4 @@
-// The ball and the bucket on the real main stage: speed caps and the forced sink, the finish
+// The ball and the bucket in a level world: speed caps and the forced sink, the finish
 // space, sizes, maze-space parenting, the ignore list, the ways a ball leaves play, the divide and
 // bonus animations, the bucket's overfill switch, its collect effect and shake, and whole levels
 // played headless.
@@ -13,7 +13,6 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/tween.h"
-#include "flow/flow_fixture.h"
 #include "game/balls/ball.h"
 #include "game/balls/bucket.h"
 #include "game/balls/divide_gate.h"
@@ -21,14 +20,13 @@
 #include "game/level/camera_move.h"
 #include "game/level/level_builder.h"
 #include "game/level/skin_manager.h"
+#include "support/level_world.h"
 
 namespace {
 using engine::Vec2;
 using engine::Vec3;
 
-std::string Db(const std::string& name) { return FlowTempDir("balls-ball-" + name) + "/progress.db"; }
-
-LevelLayout& Layout(GameRun& run) {
+LevelLayout& Layout(LevelWorld& run) {
     LevelLayout* l = run.level()->GetNode()->GetComponent<LevelLayout>();
     EXPECT_NE(l, nullptr);
     return *l;
@@ -37,7 +35,7 @@ LevelLayout& Layout(GameRun& run) {
 // Far to the side of every volume of the level, so nothing but the test touches it.
 constexpr Vec3 kAside{40, 0, 0};
 
-Ball* TakeBall(GameRun& run, const Vec3& at = kAside) {
+Ball* TakeBall(LevelWorld& run, const Vec3& at = kAside) {
     engine::Node* n = run.gm().BallsPool->Take(at, engine::Identity(), run.level()->BallsIn);
     EXPECT_NE(n, nullptr);
     Ball* b = n ? n->GetComponent<Ball>() : nullptr;
@@ -51,7 +49,7 @@ engine::Collider& ColliderOf(engine::Node* n) {
     return *c;
 }
 
-bool Taken(GameRun& run, Ball* b) { return run.gm().BallsPool->IsTaken(b->GetNode()); }
+bool Taken(LevelWorld& run, Ball* b) { return run.gm().BallsPool->IsTaken(b->GetNode()); }
 
 void ExpectVec(Vec2 got, Vec2 want, const std::string& what) {
     EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
@@ -60,7 +58,7 @@ void ExpectVec(Vec2 got, Vec2 want, const std::string& what) {
 } // namespace
 
 TEST(BallPhysicsStep, SpeedCapsAndTheForcedSink) {
-    GameRun run(Db("caps"), false);
+    LevelWorld run;
     struct Case {
         const char* what;
         bool inMaze, inBucket;
@@ -94,7 +92,7 @@ TEST(BallPhysicsStep, SpeedCapsAndTheForcedSink) {
 }
 
 TEST(BallPhysicsStep, BossLevelFallsFreelyUntilTheFinishSpaceAndHoldsZ) {
-    GameRun run(Db("boss-step"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     b->isBossLevel = true;
@@ -111,7 +109,7 @@ TEST(BallPhysicsStep, BossLevelFallsFreelyUntilTheFinishSpaceAndHoldsZ) {
 }
 
 TEST(BallPhysicsStep, SkinRotatorKeepsOnlyItsTurnAboutZ) {
-    GameRun run(Db("rotator"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     b->skinRotator->SetEuler({30, 50, 70});
@@ -125,7 +123,7 @@ TEST(BallPhysicsStep, SkinRotatorKeepsOnlyItsTurnAboutZ) {
 }
 
 TEST(BallFinishSpace, EntrySetsTheCapFromTheFallSpeed) {
-    GameRun run(Db("finish"), false);
+    LevelWorld run;
     engine::Node* finish = Layout(run).finishSpace;
     ASSERT_NE(finish, nullptr) << "the first level has a finish space";
     struct Case {
@@ -154,7 +152,7 @@ TEST(BallFinishSpace, EntrySetsTheCapFromTheFallSpeed) {
 }
 
 TEST(BallTake, SizesSkinScaleCountAndFreshState) {
-    GameRun run(Db("sizes"), false);
+    LevelWorld run;
     Level* lv = run.level();
     std::set<float> scales;
     const std::set<float> allowed{0.16f, 0.2f, 0.24f};
@@ -184,7 +182,7 @@ TEST(BallTake, SizesSkinScaleCountAndFreshState) {
 }
 
 TEST(BallMazeSpace, ParentedToTheMazeSpaceInsideAndToBallsOutAfter) {
-    GameRun run(Db("maze-parent"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
@@ -201,7 +199,7 @@ TEST(BallMazeSpace, ParentedToTheMazeSpaceInsideAndToBallsOutAfter) {
 }
 
 TEST(BallMazeSpace, StartBallsTurnWithTheMazeAndLeaveItWhenItOpens) {
-    GameRun run(Db("maze-physics"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     run.Seconds(0.5);
     std::vector<Ball*> balls;
@@ -227,7 +225,7 @@ TEST(BallMazeSpace, StartBallsTurnWithTheMazeAndLeaveItWhenItOpens) {
 }
 
 TEST(BallIgnoreList, KeptAcrossPoolTripsAndForgetsDestroyedPieces) {
-    GameRun run(Db("ignore"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     engine::Node* kept = run.world.CreateNode("Piece A", run.level()->GetNode());
@@ -249,7 +247,7 @@ TEST(BallIgnoreList, KeptAcrossPoolTripsAndForgetsDestroyedPieces) {
 
 // Every way out of play: the pool gets the ball back; only some change the level's count.
 TEST(BallLeavesPlay, ReturnedToThePoolWithTheRightCount) {
-    GameRun run(Db("leaves"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     ASSERT_NE(l.outOfPlay, nullptr);
     engine::Node* subVolume = run.world.CreateNode("SubVolume", run.level()->GetNode());
@@ -294,7 +292,7 @@ TEST(BallLeavesPlay, ReturnedToThePoolWithTheRightCount) {
 }
 
 TEST(BallCopies, NoCopyIsMadePastTheCapOnBallsInPlay) {
-    GameRun run(Db("cap"), false);
+    LevelWorld run;
     run.gm().CurrentLevel = 2;  // a bar that makes two copies
     run.gm().Reset();
     run.world.RunFrames(1);
@@ -311,7 +309,7 @@ TEST(BallCopies, NoCopyIsMadePastTheCapOnBallsInPlay) {
 }
 
 TEST(BallLeavesPlay, BallsFallingOutOfPlayEndTheLevel) {
-    GameRun run(Db("out-of-play"), false);
+    LevelWorld run;
     run.gm().StartPlay();
     run.Seconds(0.5);
     Level* lv = run.level();
@@ -328,7 +326,7 @@ TEST(BallLeavesPlay, BallsFallingOutOfPlayEndTheLevel) {
 }
 
 TEST(BallAnimations, DivideShrinksIgnoresVolumesAndReturns) {
-    GameRun run(Db("divide"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
@@ -351,7 +349,7 @@ TEST(BallAnimations, DivideShrinksIgnoresVolumesAndReturns) {
 }
 
 TEST(BallAnimations, BonusEntranceDoublesTheSkinWithGravityOff) {
-    GameRun run(Db("buff"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     Vec3 s = b->meshRenderer->GetNode()->LocalScale();
@@ -379,7 +377,7 @@ TEST(BucketOverfill, LimitSwitchesTheOverfillVolume) {
         int limit;
     };
     for (Case c : {Case{false, 65}, Case{true, 35}}) {
-        GameRun run(Db(c.boss ? "overfill-boss" : "overfill"), false);
+        LevelWorld run;
         LevelManager::instance()->isBossLevel = c.boss;
         Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
         ASSERT_NE(bucket, nullptr);
@@ -395,7 +393,7 @@ TEST(BucketOverfill, LimitSwitchesTheOverfillVolume) {
 }
 
 TEST(BucketFill, BallBouncingOutAndBackIsCountedOnce) {
-    GameRun run(Db("bounce"), false);
+    LevelWorld run;
     run.gm().StartPlay();
     LevelLayout& l = Layout(run);
     Level* lv = run.level();
@@ -422,7 +420,7 @@ TEST(BucketFill, BallBouncingOutAndBackIsCountedOnce) {
 }
 
 TEST(BucketWalls, NoBallComesToRestOnAWallTop) {
-    GameRun run(Db("wall-tops"), false);
+    LevelWorld run;
     run.gm().StartPlay();
     LevelLayout& l = Layout(run);
     const BucketTemplate& bt = l.source->bucket;
@@ -443,7 +441,7 @@ TEST(BucketWalls, NoBallComesToRestOnAWallTop) {
 }
 
 TEST(BucketFill, CollectEffectThrottledAndReturnedAfterItsLifetime) {
-    GameRun run(Db("fx"), false);
+    LevelWorld run;
     Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
     run.Seconds(0.3);  // the timer runs past 0.15
     for (int i = 0; i < 10; ++i) bucket->OnFill(false);
@@ -466,7 +464,7 @@ TEST(BucketFill, CollectEffectThrottledAndReturnedAfterItsLifetime) {
 }
 
 TEST(BucketShake, RestartsOnEveryHitAndSettlesUpright) {
-    GameRun run(Db("shake"), false);
+    LevelWorld run;
     Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
     bucket->Shake();
     engine::Tween first = bucket->shakeTweener;
@@ -493,7 +491,7 @@ TEST(BucketShake, RestartsOnEveryHitAndSettlesUpright) {
     for (float a : {e.x, e.y, e.z}) EXPECT_NEAR(std::fmod(a + 180.0f, 360.0f) - 180.0f, 0.0f, 1e-3f);
 }
 
-// Whole levels on the real stage: play starts, the maze is turned, balls reach the bucket.
+// Whole levels in the level world: play starts, the maze is turned, balls reach the bucket.
 TEST(BallLevel, StartLevelsPlayedByTurningTheMazeComplete) {
     struct Case {
         int level;
@@ -503,7 +501,7 @@ TEST(BallLevel, StartLevelsPlayedByTurningTheMazeComplete) {
     // The second level's funnel arms leave a slot at the ring that can hold a small ball, so it
     // reaches its target but may not end on its own.
     for (Case c : {Case{1, false, true}, Case{2, true, false}}) {
-        GameRun run(Db("level" + std::to_string(c.level)), false);
+        LevelWorld run;
         if (c.level != 1) {
             run.gm().CurrentLevel = c.level;
             run.gm().Reset();
@@ -538,7 +536,7 @@ TEST(BallLevel, StartLevelsPlayedByTurningTheMazeComplete) {
 }
 
 TEST(BallLevel, BossLevelBallsAreFollowedByTheCameraAndHeldAtZeroDepth) {
-    GameRun run(Db("boss"), false);
+    LevelWorld run;
     run.gm().CurrentLevel = 11;
     run.gm().Reset();
     run.world.RunFrames(2);
@@ -560,7 +558,7 @@ TEST(BallLevel, BossLevelBallsAreFollowedByTheCameraAndHeldAtZeroDepth) {
 
 // One ball into a bar of Value N: N copies beside it, each counted, none multiplying again there.
 TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
-    GameRun run(Db("multi"), false);
+    LevelWorld run;
     run.gm().CurrentLevel = 2;  // the second start level has a bar
     run.gm().Reset();
     run.world.RunFrames(2);
@@ -603,7 +601,7 @@ TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
 // slot holds kSlotDepth copies that have not moved off it the next one waits (hundreds of stacked
 // copies make Box2D's contact search quadratic), and the level does not end while copies wait.
 TEST(BallMultiplicator, CopiesOfAFloodWaitForTheirSlot) {
-    GameRun run(Db("multi-queue"), false);
+    LevelWorld run;
     run.gm().CurrentLevel = 2;
     run.gm().Reset();
     run.world.RunFrames(2);
@@ -653,7 +651,7 @@ TEST(BallMultiplicator, CopiesOfAFloodWaitForTheirSlot) {
 }
 
 TEST(BallDivideGate, EachBallPassesOnceAndEverySecondOneShrinks) {
-    GameRun run(Db("divide-gate"), false);
+    LevelWorld run;
     engine::Node* gateNode = run.world.CreateNode("DivideGate", run.level()->GetNode());
     gateNode->SetTag(level_tags::kDivideGate);
     gateNode->SetLocalPosition(kAside);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_setup.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "game/flow/ab_test_variables.h"
@@ -18,6 +17,7 @@
 #include "game/level/level_builder.h"
 #include "game/level/level_manager.h"
 #include "game/level/level_template.h"
+#include "support/level_world.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ struct FakeTemplates {
 class Generator {
 public:
     explicit Generator(ABTestFlags flags, int starts = 5, int regulars = 10, int bosses = 3) {
-        app::AddEngineSystems(world, {});
+        AddLevelSystems(world);
         world.CreateNode("Flags")->AddComponent<ABTestVariables>(flags);
         lm = world.CreateNode("LevelManager")->AddComponent<LevelManager>();
         lm->DynamicObjects = world.CreateNode("DynamicObjects");
