@@ -55,6 +55,29 @@ void ExpectVec(Vec2 got, Vec2 want, const std::string& what) {
     EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
     EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
 }
+
+// A ring maze above one wide bar of Value 2 (two copies a ball), the bucket below: the copy tests
+// play on it whatever the shipped start levels become.
+LevelWorldOptions BarLevel() {
+    LevelWorldOptions o;
+    o.templates = {{"bar.json", R"({
+        "StartBallsAmount": 3, "CompleteAmount": 5, "PerfectAmount": 9, "CamPosition": [0, 0, -14],
+        "maze": {
+            "pivot": [0, 3], "spaceRadius": 1.75,
+            "walls": [
+                {"arc": {"radius": 1.5, "from": 115, "to": 425, "thickness": 0.25}},
+                {"segment": {"from": [-0.72, -0.56], "to": [-0.25, -0.95], "thickness": 0.2}},
+                {"segment": {"from": [0.72, -0.56], "to": [0.25, -0.95], "thickness": 0.2}}
+            ]
+        },
+        "multiplicators": [{"position": [0, -1.0], "size": [2.2, 0.25], "Value": 2}],
+        "finishSpace": {"position": [0, -3.2], "size": [3.0, 0.6]},
+        "bucket": {"position": [0, -5], "size": [2.8, 1.2], "standHeight": 1.5},
+        "counter": {"position": [2.45, -4.4]},
+        "outOfPlay": {"position": [0, 0], "size": [9, 15]}
+    })"}};
+    return o;
+}
 } // namespace
 
 TEST(BallPhysicsStep, SpeedCapsAndTheForcedSink) {
@@ -292,10 +315,7 @@ TEST(BallLeavesPlay, ReturnedToThePoolWithTheRightCount) {
 }
 
 TEST(BallCopies, NoCopyIsMadePastTheCapOnBallsInPlay) {
-    LevelWorld run;
-    run.gm().CurrentLevel = 2;  // a bar that makes two copies
-    run.gm().Reset();
-    run.world.RunFrames(1);
+    LevelWorld run(BarLevel());  // a bar that makes two copies
     LevelLayout& l = Layout(run);
     ASSERT_FALSE(l.multiplicators.empty());
     engine::ObjectPool& pool = *run.gm().BallsPool;
@@ -558,10 +578,7 @@ TEST(BallLevel, BossLevelBallsAreFollowedByTheCameraAndHeldAtZeroDepth) {
 
 // One ball into a bar of Value N: N copies beside it, each counted, none multiplying again there.
 TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
-    LevelWorld run;
-    run.gm().CurrentLevel = 2;  // the second start level has a bar
-    run.gm().Reset();
-    run.world.RunFrames(2);
+    LevelWorld run(BarLevel());
     LevelLayout& l = Layout(run);
     ASSERT_FALSE(l.multiplicators.empty());
     engine::Node* bar = l.multiplicators.front();
@@ -601,10 +618,7 @@ TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
 // slot holds kSlotDepth copies that have not moved off it the next one waits (hundreds of stacked
 // copies make Box2D's contact search quadratic), and the level does not end while copies wait.
 TEST(BallMultiplicator, CopiesOfAFloodWaitForTheirSlot) {
-    LevelWorld run;
-    run.gm().CurrentLevel = 2;
-    run.gm().Reset();
-    run.world.RunFrames(2);
+    LevelWorld run(BarLevel());
     LevelLayout& l = Layout(run);
     ASSERT_FALSE(l.multiplicators.empty());
     engine::Node* bar = l.multiplicators.front();

@@ -2,9 +2,9 @@
 // desktop platform, physics, tweens), the experiment flags, the main camera with its move, the
 // looks (themes, materials, skins), the level generator, the three pools and a game manager with
 // no screens, over an in-memory game storage and a scripted publisher kit. The first frames start
-// the game manager, which builds the first level from the shipped templates, a levels folder of
-// the test's own, or templates given as JSON text. Use it for pieces, balls, the bucket and level
-// building; a test that needs the screens or a process drives the whole game (flow/flow_fixture.h).
+// the game manager, which builds level 1 from the shipped templates or from templates given as
+// JSON text. Use it for pieces, balls, the bucket and level building; a test that needs the
+// screens or a process drives the whole game (flow/flow_fixture.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -36,13 +36,11 @@
 #include "game/publisher/publisher_kit.h"
 
 struct LevelWorldOptions {
-    ABTestFlags flags;   // the build's experiment flags unless a test passes others
-    uint32_t seed = 1;   // the world's generator
-    int level = 1;       // the level built first
-    // A levels folder (index.json and its templates) in place of the shipped one.
-    std::string levelsDir;
-    // Templates as JSON text: each list of the generator holds these, in this order, in place of
-    // any folder's (the file names are what errors and LevelLayout::source name them by).
+    ABTestFlags flags;  // the build's experiment flags unless a test passes others
+    uint32_t seed = 1;  // the world's generator
+    // Templates as JSON text: every list of the level generator holds just these, in this order,
+    // in place of the shipped set (`file` names a template in errors and in LevelLayout::source).
+    // A levels folder of a test's own goes in with LevelLibrary::Install before the first frame.
     struct Inline {
         std::string file;
         std::string json;
@@ -69,12 +67,6 @@ public:
         kit = kitOwned.get();
         PublisherKit::Install(std::move(kitOwned));
         AddLevelSystems(world);
-        if (!o.levelsDir.empty()) {
-            LevelLibrary library;
-            std::string error;
-            EXPECT_TRUE(library.LoadFrom(o.levelsDir, &error)) << error;
-            LevelLibrary::Install(world, std::move(library));
-        }
         Build(o);
         world.RunFrames(3);
     }
@@ -132,7 +124,6 @@ private:
 
         auto* pools = w.CreateNode("Pools", root)->AddComponent<Pools>();
         game = w.CreateNode("GameManager", root)->AddComponent<GameManager>();
-        game->CurrentLevel = o.level;
         game->ControllerMultiplier = 1.0f;
         game->ControllerDamping = 10.0f;
         game->MainCam = camNode;
