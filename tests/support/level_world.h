@@ -75,12 +75,12 @@ public:
     void Seconds(double s) { world.RunFrames(static_cast<int>(s * 60 + 0.5)); }
 
     engine::Storage storage;
+    std::vector<std::unique_ptr<LevelTemplate>> inlineTemplates;  // outlive the levels built from them
     engine::World world;
     ScriptedPublisherKit* kit = nullptr;
     GameManager* game = nullptr;
     LevelManager* levels = nullptr;
     SkinManager* skins = nullptr;
-    std::vector<std::unique_ptr<LevelTemplate>> inlineTemplates;
 
 private:
     // Owns the pools for as long as the world's nodes live.
