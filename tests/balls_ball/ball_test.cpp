@@ -1,4 +1,4 @@
-// The ball and the bucket on the real main stage: speed caps and the forced sink, the finish
+// The ball and the bucket in a level world: speed caps and the forced sink, the finish
 // space, sizes, maze-space parenting, the ignore list, the ways a ball leaves play, the divide and
 // bonus animations, the bucket's overfill switch, its collect effect and shake, and whole levels
 // played headless.
@@ -13,7 +13,6 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/tween.h"
-#include "flow/flow_fixture.h"
 #include "game/balls/ball.h"
 #include "game/balls/bucket.h"
 #include "game/balls/camera_move.h"
@@ -21,14 +20,13 @@
 #include "game/balls/multiplicator.h"
 #include "game/level/level_builder.h"
 #include "game/level/skin_manager.h"
+#include "support/level_world.h"
 
 namespace {
 using engine::Vec2;
 using engine::Vec3;
 
-std::string Db(const std::string& name) { return FlowTempDir("balls-ball-" + name) + "/progress.db"; }
-
-LevelLayout& Layout(GameRun& run) {
+LevelLayout& Layout(LevelWorld& run) {
     LevelLayout* l = run.level()->GetNode()->GetComponent<LevelLayout>();
     EXPECT_NE(l, nullptr);
     return *l;
@@ -37,7 +35,7 @@ LevelLayout& Layout(GameRun& run) {
 // Far to the side of every volume of the level, so nothing but the test touches it.
 constexpr Vec3 kAside{40, 0, 0};
 
-Ball* TakeBall(GameRun& run, const Vec3& at = kAside) {
+Ball* TakeBall(LevelWorld& run, const Vec3& at = kAside) {
     engine::Node* n = run.gm().BallsPool->Take(at, engine::Identity(), run.level()->BallsIn);
     EXPECT_NE(n, nullptr);
     Ball* b = n ? n->GetComponent<Ball>() : nullptr;
@@ -51,16 +49,39 @@ engine::Collider& ColliderOf(engine::Node* n) {
     return *c;
 }
 
-bool Taken(GameRun& run, Ball* b) { return run.gm().BallsPool->IsTaken(b->GetNode()); }
+bool Taken(LevelWorld& run, Ball* b) { return run.gm().BallsPool->IsTaken(b->GetNode()); }
 
 void ExpectVec(Vec2 got, Vec2 want, const std::string& what) {
     EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
     EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
 }
+
+// A ring maze above one wide bar of Value 2 (two copies a ball), the bucket below: the copy tests
+// play on it whatever the shipped start levels become.
+LevelWorldOptions BarLevel() {
+    LevelWorldOptions o;
+    o.templates = {{"bar.json", R"({
+        "StartBallsAmount": 3, "CompleteAmount": 5, "PerfectAmount": 9, "CamPosition": [0, 0, -14],
+        "maze": {
+            "pivot": [0, 3], "spaceRadius": 1.75,
+            "walls": [
+                {"arc": {"radius": 1.5, "from": 115, "to": 425, "thickness": 0.25}},
+                {"segment": {"from": [-0.72, -0.56], "to": [-0.25, -0.95], "thickness": 0.2}},
+                {"segment": {"from": [0.72, -0.56], "to": [0.25, -0.95], "thickness": 0.2}}
+            ]
+        },
+        "multiplicators": [{"position": [0, -1.0], "size": [2.2, 0.25], "Value": 2}],
+        "finishSpace": {"position": [0, -3.2], "size": [3.0, 0.6]},
+        "bucket": {"position": [0, -5], "size": [2.8, 1.2], "standHeight": 1.5},
+        "counter": {"position": [2.45, -4.4]},
+        "outOfPlay": {"position": [0, 0], "size": [9, 15]}
+    })"}};
+    return o;
+}
 } // namespace
 
 TEST(BallPhysicsStep, SpeedCapsAndTheForcedSink) {
-    GameRun run(Db("caps"), false);
+    LevelWorld run;
     struct Case {
         const char* what;
         bool inMaze, inBucket;
@@ -94,7 +115,7 @@ TEST(BallPhysicsStep, SpeedCapsAndTheForcedSink) {
 }
 
 TEST(BallPhysicsStep, BossLevelFallsFreelyUntilTheFinishSpaceAndHoldsZ) {
-    GameRun run(Db("boss-step"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     b->isBossLevel = true;
@@ -111,7 +132,7 @@ TEST(BallPhysicsStep, BossLevelFallsFreelyUntilTheFinishSpaceAndHoldsZ) {
 }
 
 TEST(BallPhysicsStep, SkinRotatorKeepsOnlyItsTurnAboutZ) {
-    GameRun run(Db("rotator"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     b->skinRotator->SetEuler({30, 50, 70});
@@ -125,7 +146,7 @@ TEST(BallPhysicsStep, SkinRotatorKeepsOnlyItsTurnAboutZ) {
 }
 
 TEST(BallFinishSpace, EntrySetsTheCapFromTheFallSpeed) {
-    GameRun run(Db("finish"), false);
+    LevelWorld run;
     engine::Node* finish = Layout(run).finishSpace;
     ASSERT_NE(finish, nullptr) << "the first level has a finish space";
     struct Case {
@@ -154,7 +175,7 @@ TEST(BallFinishSpace, EntrySetsTheCapFromTheFallSpeed) {
 }
 
 TEST(BallTake, SizesSkinScaleCountAndFreshState) {
-    GameRun run(Db("sizes"), false);
+    LevelWorld run;
     Level* lv = run.level();
     std::set<float> scales;
     const std::set<float> allowed{0.16f, 0.2f, 0.24f};
@@ -184,7 +205,7 @@ TEST(BallTake, SizesSkinScaleCountAndFreshState) {
 }
 
 TEST(BallMazeSpace, ParentedToTheMazeSpaceInsideAndToBallsOutAfter) {
-    GameRun run(Db("maze-parent"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
@@ -201,7 +222,7 @@ TEST(BallMazeSpace, ParentedToTheMazeSpaceInsideAndToBallsOutAfter) {
 }
 
 TEST(BallMazeSpace, StartBallsTurnWithTheMazeAndLeaveItWhenItOpens) {
-    GameRun run(Db("maze-physics"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     run.Seconds(0.5);
     std::vector<Ball*> balls;
@@ -227,7 +248,7 @@ TEST(BallMazeSpace, StartBallsTurnWithTheMazeAndLeaveItWhenItOpens) {
 }
 
 TEST(BallIgnoreList, KeptAcrossPoolTripsAndForgetsDestroyedPieces) {
-    GameRun run(Db("ignore"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     engine::Node* kept = run.world.CreateNode("Piece A", run.level()->GetNode());
@@ -249,7 +270,7 @@ TEST(BallIgnoreList, KeptAcrossPoolTripsAndForgetsDestroyedPieces) {
 
 // Every way out of play: the pool gets the ball back; only some change the level's count.
 TEST(BallLeavesPlay, ReturnedToThePoolWithTheRightCount) {
-    GameRun run(Db("leaves"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     ASSERT_NE(l.outOfPlay, nullptr);
     engine::Node* subVolume = run.world.CreateNode("SubVolume", run.level()->GetNode());
@@ -294,10 +315,7 @@ TEST(BallLeavesPlay, ReturnedToThePoolWithTheRightCount) {
 }
 
 TEST(BallCopies, NoCopyIsMadePastTheCapOnBallsInPlay) {
-    GameRun run(Db("cap"), false);
-    run.gm().CurrentLevel = 2;  // a bar that makes two copies
-    run.gm().Reset();
-    run.world.RunFrames(1);
+    LevelWorld run(BarLevel());  // a bar that makes two copies
     LevelLayout& l = Layout(run);
     ASSERT_FALSE(l.multiplicators.empty());
     engine::ObjectPool& pool = *run.gm().BallsPool;
@@ -311,7 +329,7 @@ TEST(BallCopies, NoCopyIsMadePastTheCapOnBallsInPlay) {
 }
 
 TEST(BallLeavesPlay, BallsFallingOutOfPlayEndTheLevel) {
-    GameRun run(Db("out-of-play"), false);
+    LevelWorld run;
     run.gm().StartPlay();
     run.Seconds(0.5);
     Level* lv = run.level();
@@ -328,7 +346,7 @@ TEST(BallLeavesPlay, BallsFallingOutOfPlayEndTheLevel) {
 }
 
 TEST(BallAnimations, DivideShrinksIgnoresVolumesAndReturns) {
-    GameRun run(Db("divide"), false);
+    LevelWorld run;
     LevelLayout& l = Layout(run);
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
@@ -351,7 +369,7 @@ TEST(BallAnimations, DivideShrinksIgnoresVolumesAndReturns) {
 }
 
 TEST(BallAnimations, BonusEntranceDoublesTheSkinWithGravityOff) {
-    GameRun run(Db("buff"), false);
+    LevelWorld run;
     Ball* b = TakeBall(run);
     ASSERT_NE(b, nullptr);
     Vec3 s = b->meshRenderer->GetNode()->LocalScale();
@@ -379,7 +397,7 @@ TEST(BucketOverfill, LimitSwitchesTheOverfillVolume) {
         int limit;
     };
     for (Case c : {Case{false, 65}, Case{true, 35}}) {
-        GameRun run(Db(c.boss ? "overfill-boss" : "overfill"), false);
+        LevelWorld run;
         LevelManager::instance(run.world)->isBossLevel = c.boss;
         Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
         ASSERT_NE(bucket, nullptr);
@@ -395,7 +413,7 @@ TEST(BucketOverfill, LimitSwitchesTheOverfillVolume) {
 }
 
 TEST(BucketFill, BallBouncingOutAndBackIsCountedOnce) {
-    GameRun run(Db("bounce"), false);
+    LevelWorld run;
     run.gm().StartPlay();
     LevelLayout& l = Layout(run);
     Level* lv = run.level();
@@ -422,7 +440,7 @@ TEST(BucketFill, BallBouncingOutAndBackIsCountedOnce) {
 }
 
 TEST(BucketWalls, NoBallComesToRestOnAWallTop) {
-    GameRun run(Db("wall-tops"), false);
+    LevelWorld run;
     run.gm().StartPlay();
     LevelLayout& l = Layout(run);
     const BucketTemplate& bt = l.source->bucket;
@@ -443,7 +461,7 @@ TEST(BucketWalls, NoBallComesToRestOnAWallTop) {
 }
 
 TEST(BucketFill, CollectEffectThrottledAndReturnedAfterItsLifetime) {
-    GameRun run(Db("fx"), false);
+    LevelWorld run;
     Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
     run.Seconds(0.3);  // the timer runs past 0.15
     for (int i = 0; i < 10; ++i) bucket->OnFill(false);
@@ -466,7 +484,7 @@ TEST(BucketFill, CollectEffectThrottledAndReturnedAfterItsLifetime) {
 }
 
 TEST(BucketShake, RestartsOnEveryHitAndSettlesUpright) {
-    GameRun run(Db("shake"), false);
+    LevelWorld run;
     Bucket* bucket = run.level()->Bucket->GetComponent<Bucket>();
     bucket->Shake();
     engine::Tween first = bucket->shakeTweener;
@@ -493,7 +511,7 @@ TEST(BucketShake, RestartsOnEveryHitAndSettlesUpright) {
     for (float a : {e.x, e.y, e.z}) EXPECT_NEAR(std::fmod(a + 180.0f, 360.0f) - 180.0f, 0.0f, 1e-3f);
 }
 
-// Whole levels on the real stage: play starts, the maze is turned, balls reach the bucket.
+// Whole levels in the level world: play starts, the maze is turned, balls reach the bucket.
 TEST(BallLevel, StartLevelsPlayedByTurningTheMazeComplete) {
     struct Case {
         int level;
@@ -503,7 +521,7 @@ TEST(BallLevel, StartLevelsPlayedByTurningTheMazeComplete) {
     // The second level's funnel arms leave a slot at the ring that can hold a small ball, so it
     // reaches its target but may not end on its own.
     for (Case c : {Case{1, false, true}, Case{2, true, false}}) {
-        GameRun run(Db("level" + std::to_string(c.level)), false);
+        LevelWorld run;
         if (c.level != 1) {
             run.gm().CurrentLevel = c.level;
             run.gm().Reset();
@@ -538,7 +556,7 @@ TEST(BallLevel, StartLevelsPlayedByTurningTheMazeComplete) {
 }
 
 TEST(BallLevel, BossLevelBallsAreFollowedByTheCameraAndHeldAtZeroDepth) {
-    GameRun run(Db("boss"), false);
+    LevelWorld run;
     run.gm().CurrentLevel = 11;
     run.gm().Reset();
     run.world.RunFrames(2);
@@ -560,10 +578,7 @@ TEST(BallLevel, BossLevelBallsAreFollowedByTheCameraAndHeldAtZeroDepth) {
 
 // One ball into a bar of Value N: N copies beside it, each counted, none multiplying again there.
 TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
-    GameRun run(Db("multi"), false);
-    run.gm().CurrentLevel = 2;  // the second start level has a bar
-    run.gm().Reset();
-    run.world.RunFrames(2);
+    LevelWorld run(BarLevel());
     LevelLayout& l = Layout(run);
     ASSERT_FALSE(l.multiplicators.empty());
     engine::Node* bar = l.multiplicators.front();
@@ -603,10 +618,7 @@ TEST(BallMultiplicator, ValueCopiesCountedOnceAndNeverAgainAtTheSameBar) {
 // slot holds kSlotDepth copies that have not moved off it the next one waits (hundreds of stacked
 // copies make Box2D's contact search quadratic), and the level does not end while copies wait.
 TEST(BallMultiplicator, CopiesOfAFloodWaitForTheirSlot) {
-    GameRun run(Db("multi-queue"), false);
-    run.gm().CurrentLevel = 2;
-    run.gm().Reset();
-    run.world.RunFrames(2);
+    LevelWorld run(BarLevel());
     LevelLayout& l = Layout(run);
     ASSERT_FALSE(l.multiplicators.empty());
     engine::Node* bar = l.multiplicators.front();
@@ -653,7 +665,7 @@ TEST(BallMultiplicator, CopiesOfAFloodWaitForTheirSlot) {
 }
 
 TEST(BallDivideGate, EachBallPassesOnceAndEverySecondOneShrinks) {
-    GameRun run(Db("divide-gate"), false);
+    LevelWorld run;
     engine::Node* gateNode = run.world.CreateNode("DivideGate", run.level()->GetNode());
     gateNode->SetTag(level_tags::kDivideGate);
     gateNode->SetLocalPosition(kAside);

@@ -8,10 +8,10 @@
 
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
-#include "flow/flow_fixture.h"
 #include "game/balls/ball.h"
 #include "game/level/level_builder.h"
 #include "game/level/level_pieces.h"
+#include "support/level_world.h"
 
 namespace {
 using engine::Node;
@@ -51,7 +51,7 @@ constexpr Vec3 kAside{40, 0, 0};
 } // namespace
 
 TEST(PieceTable, APieceAddedToTheWorldIsMetByItsBalls) {
-    GameRun run(FlowTempDir("balls-pieces-added") + "/progress.db", false);
+    LevelWorld run;
     ASSERT_TRUE(PieceRegistry::Of(run.world).Add(kSpeedGate));
     ASSERT_TRUE(PieceRegistry::Of(run.world).Add(kBumper));
     EXPECT_EQ(BuiltinPieces().Find(kSpeedGate.tag), nullptr) << "added to this world only";
@@ -83,7 +83,7 @@ TEST(PieceTable, APieceAddedToTheWorldIsMetByItsBalls) {
 }
 
 TEST(PieceTable, RefusesWhatItCouldNotKeep) {
-    GameRun run(FlowTempDir("balls-pieces-refused") + "/progress.db", false);
+    LevelWorld run;
     PieceRegistry& pieces = PieceRegistry::Of(run.world);
     const size_t before = pieces.Types().size();
     PieceType taken = kSpeedGate;

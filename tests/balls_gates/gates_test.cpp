@@ -1,5 +1,5 @@
 // Multiplicators, divide and subtract gates, their floating texts and chain locks, driven by real
-// balls on the main stage, plus the builder handing every shipped piece to its behaviour.
+// balls in a level world, plus the builder handing every shipped piece to its behaviour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
-#include "flow/flow_fixture.h"
 #include "game/balls/ball.h"
 #include "game/balls/chain.h"
 #include "game/balls/chain_segment.h"
@@ -26,23 +25,22 @@
 #include "game/level/level_builder.h"
 #include "game/level/level_loader.h"
 #include "game/level/material_manager.h"
+#include "support/level_world.h"
 
 namespace {
 using engine::Node;
 using engine::Vec2;
 using engine::Vec3;
 
-std::string Db(const std::string& name) { return FlowTempDir("balls-gates-" + name) + "/progress.db"; }
-
 // Far to the side of every volume of the shipped level, so only the test's pieces are met.
 constexpr Vec3 kAside{40, 0, 0};
 
 struct Stage {
-    explicit Stage(const std::string& name) : run(Db(name), false) {
+    Stage() {
         run.gm().DivideEffectPool->SetTemplate(MakeDivideEffectTemplate());
         run.gm().SubEffectPool->SetTemplate(MakeSubEffectTemplate());
     }
-    GameRun run;
+    LevelWorld run;
 
     Ball* TakeBall(const Vec3& at = kAside + Vec3(0, 8, 0)) {
         Node* n = run.gm().BallsPool->Take(at, engine::Identity(), run.level()->BallsIn);
@@ -93,7 +91,7 @@ TEST(Multiplicator, ValueCopiesFeedbackAndNoSecondMultiply) {
     };
     for (Case c : {Case{0}, Case{1}, Case{3}}) {
         SCOPED_TRACE("Value " + std::to_string(c.value));
-        Stage s("multi-" + std::to_string(c.value));
+        Stage s;
         LevelPiece* p = s.Piece(LevelPiece::Kind::Multiplicator, level_tags::kMultiplicator, {40, 0}, {1.6f, 0.25f}, "x");
         p->Value = c.value;
         Multiplicator* m = AttachMultiplicator(s.run.world, *p);
@@ -129,7 +127,7 @@ TEST(Multiplicator, SlidesToTheMirrorImageAndBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Stage s("slide");
+        Stage s;
         LevelPiece* p =
             s.Piece(LevelPiece::Kind::Multiplicator, level_tags::kMultiplicator, {c.startX, 30}, {1, 0.25f}, "x");
         auto* m = p->GetNode()->AddComponent<Multiplicator>();
@@ -147,7 +145,7 @@ TEST(Multiplicator, MovingBarStopsWhereTheFirstBallTouchesIt) {
     // Also when the touching ball was multiplied by this bar before.
     for (bool alreadyMultiplied : {false, true}) {
         SCOPED_TRACE(alreadyMultiplied ? "ball already multiplied" : "fresh ball");
-        Stage s(alreadyMultiplied ? "stop-ignored" : "stop");
+        Stage s;
         LevelPiece* p = s.Piece(LevelPiece::Kind::Multiplicator, level_tags::kMultiplicator, {40, 0}, {1, 0.25f}, "x");
         p->Value = 1;
         p->isMoveX = true;
@@ -178,7 +176,7 @@ TEST(Multiplicator, SpawnOffsetsNeverOverlapAndStayOnTheBar) {
         float reach;  // farthest any copy may start from the bar's line
     };
     const Case cases[] = {{1.6f, 1, 0.02f}, {1.6f, 4, 0.02f}, {1.6f, 20, 0.6f}, {0.2f, 5, 0.6f}, {3.2f, 12, 0.3f}};
-    Stage s("spread");
+    Stage s;
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + " count " + std::to_string(c.count));
         LevelPiece* p = s.Piece(LevelPiece::Kind::Multiplicator, level_tags::kMultiplicator, {40, 0}, {c.width, 0.25f}, "x");
@@ -211,7 +209,7 @@ TEST(DivideGate, EverySecondBallIsRemoved) {
     const Case cases[] = {{1, {}}, {10, {2, 4, 6, 8, 10}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.balls) + " balls");
-        Stage s("divide-" + std::to_string(c.balls));
+        Stage s;
         LevelPiece* p = s.Piece(LevelPiece::Kind::DivideGate, level_tags::kDivideGate, {40, 0}, {1.5f, 0.25f}, "/2");
         DivideGate* g = AttachDivideGate(s.run.world, *p);
         s.run.world.RunFrames(1);
@@ -248,7 +246,7 @@ TEST(SubGate, SwallowsItsValueThenHides) {
     const Case cases[] = {{3, {"-3", "-2", "-1", "-0"}, 3}, {0, {"-0", "-0"}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE("Value " + std::to_string(c.value));
-        Stage s("sub-" + std::to_string(c.value));
+        Stage s;
         LevelPiece* p = s.Piece(LevelPiece::Kind::SubGate, level_tags::kSubGate, {40, 0}, {1.1f, 0.25f}, "");
         p->Value = c.value;
         SubGate* g = AttachSubGate(s.run.world, *p);
@@ -296,7 +294,7 @@ TEST(GateEffects, DueThisFrame) {
 }
 
 TEST(GateEffects, BacklogDrainsOverSeveralFramesAtLeastOnePerFrame) {
-    Stage s("backlog");
+    Stage s;
     LevelPiece* dp = s.Piece(LevelPiece::Kind::DivideGate, level_tags::kDivideGate, {40, 0}, {1.5f, 0.25f}, "/2");
     LevelPiece* sp = s.Piece(LevelPiece::Kind::SubGate, level_tags::kSubGate, {44, 0}, {1.5f, 0.25f}, "-5");
     DivideGate* d = AttachDivideGate(s.run.world, *dp);
@@ -332,7 +330,7 @@ TEST(GateEffects, BacklogDrainsOverSeveralFramesAtLeastOnePerFrame) {
 // Both gates' texts are one effect with their own labels and pool: every label fades, the text
 // rises, and it goes back to its own pool to be reused from the start.
 TEST(GateEffects, FloatingTextFadesRisesAndReturns) {
-    Stage s("float");
+    Stage s;
     LevelPiece* dp = s.Piece(LevelPiece::Kind::DivideGate, level_tags::kDivideGate, {40, 0}, {1.5f, 0.25f}, "/2");
     LevelPiece* sp = s.Piece(LevelPiece::Kind::SubGate, level_tags::kSubGate, {44, 0}, {1.5f, 0.25f}, "-5");
     DivideGate* d = AttachDivideGate(s.run.world, *dp);
@@ -410,7 +408,7 @@ TEST(Chain, UnlocksWhenEnoughBallsRestOnIt) {
     };
     for (Case c : {Case{0}, Case{5}}) {
         SCOPED_TRACE("UnlockNumber " + std::to_string(c.unlock));
-        Stage s("chain-" + std::to_string(c.unlock));
+        Stage s;
         ChainRig rig(s, c.unlock);
         ASSERT_NE(rig.trigger, nullptr);
         ASSERT_NE(rig.chain->counterBG, nullptr);
@@ -434,7 +432,7 @@ TEST(Chain, UnlocksWhenEnoughBallsRestOnIt) {
 }
 
 TEST(Chain, BlinkStopsWhenAllBallsRollOffAndOnlyBallsCount) {
-    Stage s("chain-off");
+    Stage s;
     ChainRig rig(s, 5);
     Ball* a = s.TakeBall();
     Ball* b = s.TakeBall(kAside + Vec3(0, 4, 0));
@@ -469,7 +467,7 @@ TEST(Chain, PlateWidthFollowsTheCounterText) {
         float scale;
     };
     const Case cases[] = {{10, 12, 1.45f}, {3, 5, 0.95f}};
-    Stage s("chain-plate");
+    Stage s;
     ChainRig rig(s, 5);
     CounterBG* bg = rig.chain->counterBG;
     ASSERT_NE(bg->Body, nullptr);
@@ -495,7 +493,7 @@ double Contrast(const engine::Color& a, const engine::Color& b) {
 } // namespace
 
 TEST(Chain, EveryCountColourReadsOnItsPlateOverEveryThemesSky) {
-    Stage s("chain-contrast");
+    Stage s;
     ChainRig rig(s, 5);
     auto* plate = rig.chain->counterBG->Body->GetComponent<engine::SpriteRenderer>();
     ASSERT_NE(plate, nullptr);
@@ -519,7 +517,7 @@ TEST(Chain, EveryCountColourReadsOnItsPlateOverEveryThemesSky) {
 }
 
 TEST(ChainSegment, DropsTheTwistAboutZ) {
-    Stage s("segment");
+    Stage s;
     Node* n = s.run.world.CreateNode("Link", s.run.level()->GetNode());
     n->SetLocalEuler({20, 0, 0});
     auto* seg = n->AddComponent<ChainSegment>();
@@ -581,7 +579,7 @@ TEST(GatesOnBuiltLevels, EveryShippedPieceGetsItsBehaviour) {
 }
 
 TEST(GatesUnderPhysics, FallingBallsMeetBarAndGateThroughTheirVolumes) {
-    Stage s("physics");
+    Stage s;
     LevelPiece* mp = s.Piece(LevelPiece::Kind::Multiplicator, level_tags::kMultiplicator, {40, 0}, {1.6f, 0.25f}, "x4");
     mp->Value = 3;
     mp->isMoveX = true;

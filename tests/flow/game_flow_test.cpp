@@ -404,19 +404,3 @@ TEST(StoredProgress, AStoredSkinIsShownAsItIsAndBounded) {
         EXPECT_NE(run.gm().CurrentBallSkin, nullptr);
     }
 }
-
-// Hours of play: the shipped flags' first 120 levels (about two hours) meet most of the set, and a
-// maze does not come back within a few levels.
-TEST(GameFlow, TheFirstHundredAndTwentyLevelsMeetFiftyTemplatesWithoutQuickRepeats) {
-    GameRun run(FlowTempDir("variety") + "/progress.db", false);
-    std::vector<std::string> names;
-    for (int level = 1; level <= 120; ++level) {
-        const LevelTemplate* t = LevelManager::instance(run.world)->ChooseTemplate(level).template_;
-        ASSERT_NE(t, nullptr) << "level " << level;
-        names.push_back(t->name);
-    }
-    EXPECT_GE(std::set<std::string>(names.begin(), names.end()).size(), 50u);
-    for (size_t i = 0; i < names.size(); ++i)
-        for (size_t j = i + 1; j < names.size() && j <= i + 3; ++j)
-            EXPECT_NE(names[i], names[j]) << "levels " << i + 1 << " and " << j + 1;
-}

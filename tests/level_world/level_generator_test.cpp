@@ -1,5 +1,6 @@
 // The level generator's choice of template per level number, with small lists of its own
-// (not the shipped assets): start list, periods of the regular list, boss rhythm, flags.
+// (not the shipped assets): start list, periods of the regular list, boss rhythm, flags; and the
+// shipped set's variety over the first levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_setup.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "game/base/ab_test_variables.h"
@@ -18,6 +18,7 @@
 #include "game/level/level_builder.h"
 #include "game/level/level_manager.h"
 #include "game/level/level_template.h"
+#include "support/level_world.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct FakeTemplates {
 class Generator {
 public:
     explicit Generator(ABTestFlags flags, int starts = 5, int regulars = 10, int bosses = 3) {
-        app::AddEngineSystems(world, {});
+        AddLevelSystems(world);
         world.CreateNode("Flags")->AddComponent<ABTestVariables>(flags);
         lm = world.CreateNode("LevelManager")->AddComponent<LevelManager>();
         lm->DynamicObjects = world.CreateNode("DynamicObjects");
@@ -337,4 +338,20 @@ TEST(LevelGenerator, VarietyOfTheFirstThreeHundredLevelsPerListLength) {
     // The first length from 150 up that keeps every template away for 40 levels.
     Variety v = VarietyOfTheFirstLevels(224, 16, 300);
     EXPECT_GE(v.regularGap, 40);
+}
+
+// Hours of play: the shipped flags' first 120 levels (about two hours) meet most of the set, and a
+// maze does not come back within a few levels.
+TEST(GameFlow, TheFirstHundredAndTwentyLevelsMeetFiftyTemplatesWithoutQuickRepeats) {
+    LevelWorld run;
+    std::vector<std::string> names;
+    for (int level = 1; level <= 120; ++level) {
+        const LevelTemplate* t = LevelManager::instance(run.world)->ChooseTemplate(level).template_;
+        ASSERT_NE(t, nullptr) << "level " << level;
+        names.push_back(t->name);
+    }
+    EXPECT_GE(std::set<std::string>(names.begin(), names.end()).size(), 50u);
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = i + 1; j < names.size() && j <= i + 3; ++j)
+            EXPECT_NE(names[i], names[j]) << "levels " << i + 1 << " and " << j + 1;
 }

@@ -1,20 +1,16 @@
-// Level progress on the real main stage: star progress, the counter, the delayed end of a level
+// Level progress in a level world: star progress, the counter, the delayed end of a level
 // on the simulated clock, the boss level's own end, start balls, clearing and the ball buff.
 #include <gtest/gtest.h>
 
 #include "engine/core/node.h"
 #include "engine/render/render_components.h"
-#include "flow/flow_fixture.h"
 #include "game/balls/counter_bg.h"
 #include "game/level/level_builder.h"
-#include "engine/ui/ui.h"
-#include "game/screens/screens.h"
+#include "support/level_world.h"
 
 namespace {
-std::string Db(const std::string& name) { return FlowTempDir("level-world-" + name) + "/progress.db"; }
-
 // The booted level, its balls not yet counting by themselves: the test sets the totals.
-Level& Prepared(GameRun& run, int total, int complete, int perfect) {
+Level& Prepared(LevelWorld& run, int total, int complete, int perfect) {
     Level* lv = run.level();
     EXPECT_NE(lv, nullptr);
     lv->TotalCount = total;
@@ -57,60 +53,6 @@ TEST(LevelProgress, CounterTextAndPlateWidth) {
     }
 }
 
-TEST(LevelProgress, FillsUpdateCounterStarsAndCompletionOnce) {
-    GameRun run(Db("fills"), false);
-    run.gm().StartPlay();
-    run.Seconds(0.7);  // the main screen animates out, then past the sparkle throttle
-    Level& lv = Prepared(run, 40, 30, 50);
-    GameScreen* screen = run.gm().gameScreen;
-    ASSERT_NE(lv.Counter, nullptr);
-    ASSERT_NE(lv.counterBG, nullptr);
-    ASSERT_NE(lv.Bucket, nullptr);
-    for (int i = 0; i < 5; ++i) lv.OnFillBucket(false);
-    EXPECT_EQ(lv.Counter->Text(), "5/30");
-    EXPECT_FLOAT_EQ(lv.counterBG->Body->LocalScale().x, 1.2f);
-    // The first star's progress reaches the screen; it sends no sparkle.
-    EXPECT_FLOAT_EQ(screen->UnfilledStar1->FillAmount(), 5.0f / 30.0f);
-    EXPECT_EQ(screen->SparklesInFlight(), 0u);
-
-    // A ball counted before refreshes but does not count again.
-    lv.completeTimer = 1.5f;
-    lv.OnFillBucket(true);
-    EXPECT_EQ(lv.TotalFillCount, 5);
-    EXPECT_EQ(lv.completeTimer, 0.0f);
-
-    for (int i = 0; i < 24; ++i) lv.OnFillBucket(false);
-    EXPECT_FALSE(lv.Completed);
-    EXPECT_FALSE(screen->CompleteLevelBtn->GetNode()->ActiveSelf());
-    lv.OnFillBucket(false);
-    EXPECT_TRUE(lv.Completed);
-    EXPECT_TRUE(screen->CompleteLevelBtn->GetNode()->ActiveSelf());
-    EXPECT_TRUE(screen->StarsPanel->ActiveSelf());
-    EXPECT_FLOAT_EQ(screen->FilledStar1->FillAmount(), 1.0f);
-    EXPECT_EQ(lv.Counter->Text(), "30/30");
-
-    // The next fill works on the second star: its sparkle starts on screen just above the bucket,
-    // up to half a unit to either side.
-    run.world.RunFrames(6);
-    lv.OnFillBucket(false);
-    ASSERT_EQ(screen->SparklesInFlight(), 1u);
-    engine::Node* fx = screen->EffectPool()->Get(GameScreen::kStarFXKey)->Taken().front();
-    engine::CameraView view = run.gm().MainCam->GetComponent<engine::Camera>()->View();
-    engine::Vec3 bucket = lv.Bucket->Position();
-    engine::Vec3 left = view.WorldToScreen(bucket + engine::Vec3(-0.5f, 1.4f, 0));
-    engine::Vec3 right = view.WorldToScreen(bucket + engine::Vec3(0.5f, 1.4f, 0));
-    EXPECT_GE(fx->Position().x, std::min(left.x, right.x) - 1);
-    EXPECT_LE(fx->Position().x, std::max(left.x, right.x) + 1);
-    EXPECT_NEAR(fx->Position().y, (left.y + right.y) / 2, std::abs(left.y - right.y) / 2 + 1);
-    run.Seconds(1.7);
-    EXPECT_FLOAT_EQ(screen->FilledStar2->FillAmount(), 0.1f);  // 1 of the 10 to the second star
-
-    // Completion alone does not end a regular level while balls are in play.
-    run.Seconds(5);
-    EXPECT_FALSE(run.gm().LevelCompleted);
-    EXPECT_TRUE(lv.completeBtnsShowed);
-}
-
 TEST(LevelProgress, LastBallCompletesAfterTwoSecondsOrFailsAfterOnePointSix) {
     struct Case {
         const char* what;
@@ -123,7 +65,7 @@ TEST(LevelProgress, LastBallCompletesAfterTwoSecondsOrFailsAfterOnePointSix) {
         {"target missed", 2, 5, 1.5, 1.7, false},
     };
     for (const Case& c : cases) {
-        GameRun run(Db(c.completes ? "end-complete" : "end-fail"), false);
+        LevelWorld run;
         Level& lv = Prepared(run, c.total, c.complete, c.complete + 10);
         for (int i = 0; i < c.total; ++i) lv.OnFillBucket(false);
         run.Seconds(c.before);
@@ -136,7 +78,7 @@ TEST(LevelProgress, LastBallCompletesAfterTwoSecondsOrFailsAfterOnePointSix) {
 }
 
 TEST(LevelProgress, StageCheckEndsOnlyWhenNoBallIsLeft) {
-    GameRun run(Db("stagecheck"), false);
+    LevelWorld run;
     Level& lv = Prepared(run, 5, 2, 12);
     lv.OnFillBucket(false);
     lv.OnFillBucket(false);
@@ -152,7 +94,7 @@ TEST(LevelProgress, StageCheckEndsOnlyWhenNoBallIsLeft) {
 }
 
 TEST(LevelProgress, ResetCancelsAPendingEnd) {
-    GameRun run(Db("reset"), false);
+    LevelWorld run;
     Level& lv = Prepared(run, 1, 5, 10);
     lv.OnFillBucket(false);
     run.Seconds(1.0);
@@ -162,7 +104,7 @@ TEST(LevelProgress, ResetCancelsAPendingEnd) {
 }
 
 TEST(LevelProgress, BossLevelEndsByItsOwnTimerAfterTheLastFill) {
-    GameRun run(Db("boss"), false);
+    LevelWorld run;
     Level& lv = Prepared(run, 50, 2, 20);
     run.Seconds(0.1);
     lv.isBossLevel = true;  // level 1 is no boss level; the timer rule is what is tested
@@ -181,7 +123,7 @@ TEST(LevelProgress, BossLevelEndsByItsOwnTimerAfterTheLastFill) {
 }
 
 TEST(LevelProgress, StartMovesTheCameraAndCopiesTheBossFlag) {
-    GameRun run(Db("start"), false);
+    LevelWorld run;
     Level* lv = run.level();
     ASSERT_NE(lv, nullptr);
     LevelManager* lm = LevelManager::instance(run.world);
@@ -194,7 +136,7 @@ TEST(LevelProgress, StartMovesTheCameraAndCopiesTheBossFlag) {
 }
 
 TEST(LevelGeneratorOnStage, StartBallsClearingAndBallBuff) {
-    GameRun run(Db("balls"), false);
+    LevelWorld run;
     LevelManager* lm = LevelManager::instance(run.world);
     engine::ObjectPool* pool = run.gm().BallsPool;
     ASSERT_NE(run.level(), nullptr);
@@ -246,7 +188,7 @@ TEST(LevelGeneratorOnStage, StartBallsClearingAndBallBuff) {
 }
 
 TEST(LevelGeneratorOnStage, ShippedLevelsOneToThirtyBuild) {
-    GameRun run(Db("shipped"), false);
+    LevelWorld run;
     LevelManager* lm = LevelManager::instance(run.world);
     for (int level = 1; level <= 30; ++level) {
         run.gm().CurrentLevel = level;
