@@ -337,8 +337,8 @@ void ShopScreen::ShopRVBtnClick() {
     if (shopRVBtnLock) return;
     shopRVBtnLock = true;
     PlayClick();
-    GameManager* gm = GameManager::instance();
-    if (gm) gm->SendRVClicked(kShopRVLocation);
+    GameManager* clicked = GameManager::instance();
+    if (clicked) clicked->SendRVClicked(kShopRVLocation);
     std::weak_ptr<void> life = Life();
     KorvoRewardedAds::Show(kShopRVLocation, [this, life](bool shouldReward) {
         if (life.expired()) return;
