@@ -69,20 +69,22 @@ int main(int argc, char** argv) {
     }
     const int size = std::atoi(argv[1]);
     if (size < 8 || size > 1024) return 2;
-    std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4);
+    const size_t side = static_cast<size_t>(size);
+    std::vector<unsigned char> px(side * side * 4);
     const int ss = 4;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
-                    Rgba c = Sample((x + (sx + 0.5f) / ss) / size, (y + (sy + 0.5f) / ss) / size, maskable);
+                    Rgba c = Sample((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / ss) / static_cast<float>(size),
+                                    (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / ss) / static_cast<float>(size), maskable);
                     r += c.r;  // premultiplied, so edges do not darken
                     g += c.g;
                     b += c.b;
                     a += c.a;
                 }
-            unsigned char* p = &px[(static_cast<size_t>(y) * size + x) * 4];
+            unsigned char* p = &px[(static_cast<size_t>(y) * side + static_cast<size_t>(x)) * 4];
             const float n = ss * ss;
             auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
             p[0] = byte(a > 0 ? r / a : 0);

@@ -121,7 +121,7 @@ void BuildDemoStage(World& world, int ballCount) {
     const float radius = 1.6f;
     for (int i = 0; i < segments; ++i) {
         if (i == 0 || i == 1) continue;  // the exit
-        float a = (i + 0.5f) * 360.0f / segments;
+        float a = (static_cast<float>(i) + 0.5f) * 360.0f / segments;
         Vec2 c{radius * std::sin(a * kDeg2Rad), -radius * std::cos(a * kDeg2Rad)};
         float len = 2 * radius * std::tan(180.0f / segments * kDeg2Rad) + 0.08f;
         Wall(world, maze, c, {len, 0.22f}, a, cube, mazeMat);

@@ -49,7 +49,7 @@ bool IsShippedList(const std::string& list) {
 // change what its runs measure.
 uint32_t NameSeed(const std::string& name) {
     uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h;
 }
 
@@ -334,12 +334,13 @@ Script<TemplateCheck> CheckTemplate(engine::World& world, CheckPick pick, int ru
     s.style = pick.style;
     row.shipped = IsShippedList(pick.list);
     const auto& list = LevelLibrary::Get(world).List(pick.list);
-    if (pick.index < 0 || pick.index >= static_cast<int>(list.size()) || list[pick.index]->name != pick.name) {
+    if (pick.index < 0 || pick.index >= static_cast<int>(list.size()) ||
+        list[static_cast<size_t>(pick.index)]->name != pick.name) {
         engine::Log::Error("check-levels: ", pick.list, " has no ", pick.name, " at ", pick.index);
         row.runs = row.stuck = runs;
         co_return row;
     }
-    const LevelTemplate* t = list[pick.index];
+    const LevelTemplate* t = list[static_cast<size_t>(pick.index)];
     row.grade = t->grade;
     row.family = t->family;
     const auto wall0 = std::chrono::steady_clock::now();
@@ -576,7 +577,8 @@ int RunLevelCheckerJobs(const std::vector<CheckPick>& allPicks, int jobs, int ru
     std::fprintf(stderr,
                  "check-levels: %zu processes (%zu rows), %d at once: %.1f s wall, %.1f s of runs, %.2f s per process "
                  "(median %.2f s)",
-                 picks.size(), allPicks.size(), jobs, wall, cpu, picks.empty() ? 0.0 : cpu / picks.size(), median);
+                 picks.size(), allPicks.size(), jobs, wall, cpu,
+                 picks.empty() ? 0.0 : cpu / static_cast<double>(picks.size()), median);
     for (size_t i = 0; i < costs.size() && i < 3; ++i)
         std::fprintf(stderr, "%s %s %.1f s", i == 0 ? "; slowest" : ",", costs[i].second.c_str(), costs[i].first);
     std::fprintf(stderr, "\n");

@@ -34,8 +34,11 @@ void Blit(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uint8_t>&
             unsigned sum[4] = {0, 0, 0, 0}, n = 0;
             for (int yy = sy0; yy < sy1; ++yy)
                 for (int xx = sx0; xx < sx1; ++xx, ++n)
-                    for (int c = 0; c < 4; ++c) sum[c] += src[(static_cast<size_t>(yy) * sw + xx) * 4 + c];
-            uint8_t* d = &dst[(static_cast<size_t>(y0 + y) * dw + x0 + x) * 4];
+                    for (size_t c = 0; c < 4; ++c)
+                        sum[c] +=
+                            src[(static_cast<size_t>(yy) * static_cast<size_t>(sw) + static_cast<size_t>(xx)) * 4 + c];
+            uint8_t* d =
+                &dst[(static_cast<size_t>(y0 + y) * static_cast<size_t>(dw) + static_cast<size_t>(x0 + x)) * 4];
             for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(sum[c] / n);
             d[3] = 255;
         }
@@ -97,7 +100,7 @@ Script<int> LevelSheet(engine::World& world, engine::Window* window, Options o, 
             cellH = kCellWidth * h / w;
             rows = (static_cast<int>(list.size()) + kColumns - 1) / kColumns;
             sheetW = kColumns * cellW + (kColumns + 1) * kGap;
-            sheet.assign(static_cast<size_t>(sheetW) * (rows * cellH + (rows + 1) * kGap) * 4, 40);
+            sheet.assign(static_cast<size_t>(sheetW) * static_cast<size_t>(rows * cellH + (rows + 1) * kGap) * 4, 40);
         }
         const int cx = kGap + static_cast<int>(index % kColumns) * (cellW + kGap);
         const int cy = kGap + static_cast<int>(index / kColumns) * (cellH + kGap);

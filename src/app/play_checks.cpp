@@ -52,8 +52,10 @@ bool WallGrid::Crosses(Vec2 from, Vec2 to) const {
         for (int cy = CellOf(std::min(from.y, to.y), kCell); cy <= CellOf(std::max(from.y, to.y), kCell); ++cy) {
             auto it = cells_.find(Key(cx, cy));
             if (it == cells_.end()) continue;
-            for (int id : it->second)
-                if (Cross(from, to, edges_[id].first, edges_[id].second)) return true;
+            for (int id : it->second) {
+                const auto& edge = edges_[static_cast<size_t>(id)];
+                if (Cross(from, to, edge.first, edge.second)) return true;
+            }
         }
     return false;
 }

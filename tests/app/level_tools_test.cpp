@@ -440,9 +440,10 @@ TEST(LevelTools, OrderedIndexLaysTheListsAlongTheCurve) {
     double sum = 0;
     int opening = 0;
     for (const app::PlayedLevel& l : levels) {
-        const LevelTemplate* t = l.kind == app::PlayedLevel::Start     ? again.List("StartLevelTemplates")[l.entry]
-                                 : l.kind == app::PlayedLevel::Regular ? again.List("LevelMixedTemplates")[l.entry]
-                                                                       : again.List("BossLevelTemplates")[l.entry];
+        const LevelTemplate* t =
+            l.kind == app::PlayedLevel::Start     ? again.List("StartLevelTemplates")[static_cast<size_t>(l.entry)]
+            : l.kind == app::PlayedLevel::Regular ? again.List("LevelMixedTemplates")[static_cast<size_t>(l.entry)]
+                                                  : again.List("BossLevelTemplates")[static_cast<size_t>(l.entry)];
         if (l.level <= 10) opening = std::max(opening, measured[t->name]);
         if (l.level <= 80) continue;
         sum += measured[t->name];
@@ -469,7 +470,8 @@ TEST(LevelTools, ShippedLevelsFollowTheGenerator) {
     EXPECT_NE(levels[16].entry, 9);  // level 17 opens period 1
     std::set<int> period1;
     for (int level = 17; level <= 27; ++level)
-        if (levels[level - 1].kind == app::PlayedLevel::Regular) period1.insert(levels[level - 1].entry);
+        if (levels[static_cast<size_t>(level - 1)].kind == app::PlayedLevel::Regular)
+            period1.insert(levels[static_cast<size_t>(level - 1)].entry);
     EXPECT_EQ(period1.size(), 10u) << "period 1 plays every entry once";
 }
 

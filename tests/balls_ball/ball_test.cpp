@@ -448,7 +448,7 @@ TEST(BucketWalls, NoBallComesToRestOnAWallTop) {
     // Dropped over either wall, from inside its inner face to just short of its outer edge.
     for (int side : {-1, 1})
         for (float off : {-0.07f, -0.05f, -0.03f, -0.01f, 0.0f, 0.01f, 0.03f, 0.05f, 0.07f}) {
-            const float x = side * (bt.size.x * 0.5f - bt.wall * 0.5f + off);
+            const float x = static_cast<float>(side) * (bt.size.x * 0.5f - bt.wall * 0.5f + off);
             Ball* b = TakeBall(run, base + Vec3(x, bt.size.y + 0.4f, 0));
             ASSERT_NE(b, nullptr);
             run.Seconds(3);

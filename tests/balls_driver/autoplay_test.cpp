@@ -58,7 +58,7 @@ TEST(BallsDriver, ControllerSwitchedOffByTheGameManagerStopsTurningTheMaze) {
         finger->PointerDown(p + engine::Vec2(0, 400));
         run.world.RunFrames(1);
         for (int i = 1; i <= 10; ++i) {
-            float a = i * 6 * engine::kDeg2Rad;
+            float a = static_cast<float>(i * 6) * engine::kDeg2Rad;
             finger->PointerMove(p + 400.0f * engine::Vec2(std::sin(a), std::cos(a)));
             run.world.RunFrames(1);
         }
@@ -95,10 +95,11 @@ TEST(BallsDriver, BotLinesParseAndTheSummaryAddsUp) {
     const char* keys[] = {"level", "template", "boss", "balls", "filled", "complete", "perfect", "stars", "result",
                           "sim_s", "wall_ms"};
     for (int i = 0; i < 2; ++i) {
-        auto f = Fields(lines[i]);
-        for (const char* k : keys) EXPECT_TRUE(f.count(k)) << k << " missing in " << lines[i];
+        auto f = Fields(lines[static_cast<size_t>(i)]);
+        for (const char* k : keys) EXPECT_TRUE(f.count(k)) << k << " missing in " << lines[static_cast<size_t>(i)];
         EXPECT_EQ(std::stoi(f["level"]), 1 + i);
-        EXPECT_TRUE(f["result"] == "completed" || f["result"] == "failed" || f["result"] == "stuck") << lines[i];
+        EXPECT_TRUE(f["result"] == "completed" || f["result"] == "failed" || f["result"] == "stuck")
+            << lines[static_cast<size_t>(i)];
         int stars = std::stoi(f["stars"]);
         EXPECT_GE(stars, 0);
         EXPECT_LE(stars, 3);
@@ -239,7 +240,7 @@ TEST(BallsDriver, BotCountsABallShovedThroughAMazeWall) {
             if (shove && run.gm().GameStarted && run.level()) {
                 ++frames;
                 int i = frames - 30;  // shove one ball out a tenth of a unit per frame
-                if (i >= 0 && 0.3f + 0.1f * i < out) {
+                if (i >= 0 && 0.3f + 0.1f * static_cast<float>(i) < out) {
                     std::function<engine::Node*(engine::Node*)> find = [&](engine::Node* n) -> engine::Node* {
                         if (!n->ActiveInTree()) return nullptr;
                         if (n->Tag() == "Ball") return n;
@@ -248,7 +249,7 @@ TEST(BallsDriver, BotCountsABallShovedThroughAMazeWall) {
                         return nullptr;
                     };
                     if (engine::Node* b = find(run.level()->GetNode())) {
-                        engine::Vec2 p = dir * (0.3f + 0.1f * i);
+                        engine::Vec2 p = dir * (0.3f + 0.1f * static_cast<float>(i));
                         b->SetPosition(layout->maze->TransformPoint({p.x, p.y, 0}));
                     }
                 }

@@ -192,7 +192,7 @@ TEST(Multiplicator, SpawnOffsetsNeverOverlapAndStayOnTheBar) {
                 EXPECT_GE(glm::length(offs[i] - offs[j]), 0.24f) << i << " and " << j;
         }
         // A row that fits stays within the bar's width.
-        if (c.count * 0.27f <= c.width) {
+        if (static_cast<float>(c.count) * 0.27f <= c.width) {
             for (const Vec3& o : offs)
                 EXPECT_LE(std::fabs(glm::dot(o, m->GetNode()->Rotation() * Vec3(1, 0, 0))), c.width * 0.5f);
         }
@@ -214,7 +214,8 @@ TEST(DivideGate, EverySecondBallIsRemoved) {
         DivideGate* g = AttachDivideGate(s.run.world, *p);
         s.run.world.RunFrames(1);
         std::vector<Ball*> balls;
-        for (int i = 0; i < c.balls; ++i) balls.push_back(s.TakeBall(kAside + Vec3(0, 8 + 0.3f * i, 0)));
+        for (int i = 0; i < c.balls; ++i)
+            balls.push_back(s.TakeBall(kAside + Vec3(0, 8 + 0.3f * static_cast<float>(i), 0)));
         int total = s.Total();
         for (Ball* b : balls) b->OnTriggerEnter(s.ColliderOf(g->GetNode()));
         // A ball that comes back is not counted again.
@@ -381,7 +382,7 @@ TEST(GateEffects, FloatingTextFadesRisesAndReturns) {
 
 namespace {
 struct ChainRig {
-    explicit ChainRig(Stage& s, int unlock) : s(s) {
+    explicit ChainRig(Stage& stage, int unlock) : s(stage) {
         LevelPiece* p = s.Piece(LevelPiece::Kind::Chain, level_tags::kChain, {40, 0}, {2.6f, 0.2f}, "");
         p->UnlockNumber = unlock;
         chain = AttachChain(s.run.world, *p);

@@ -95,7 +95,7 @@ TEST(QuietConsole, LongLinesAreCutAndTheFileKeepsItsLimitForAnyLine) {
     for (int i = 0; i < 5000; ++i) chinese += "\u4e2d";  // three bytes each
     Log::Warning("skin ", std::string(10'000'000, 's'));
     Log::Warning(chinese);
-    for (int i = 0; i < 300; ++i) Log::Info(std::string(1000, 'a' + i % 26));
+    for (int i = 0; i < 300; ++i) Log::Info(std::string(1000, static_cast<char>('a' + i % 26)));
     Log::SetSink(nullptr);
     Log::SetFile("");
     ASSERT_EQ(seen.size(), 302u);

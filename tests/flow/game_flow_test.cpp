@@ -178,7 +178,8 @@ TEST(GameFlow, LevelEndInterstitialAcrossLevelsOneToFive) {
             run.Seconds(0.9);
             EXPECT_TRUE(run.sim->CallsOf("showIntAd").empty()) << c.name << " level " << level << ": too early";
             run.Seconds(0.3);
-            EXPECT_EQ(Positions(run.sim->CallsOf("showIntAd")), c.shown[level - 1]) << c.name << " level " << level;
+            EXPECT_EQ(Positions(run.sim->CallsOf("showIntAd")), c.shown[static_cast<size_t>(level - 1)])
+                << c.name << " level " << level;
             while (run.sim->Close()) run.Seconds(0.1);
             run.Seconds(2.5);  // interstitials close themselves
             run.gm().NextLevel();

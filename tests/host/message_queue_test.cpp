@@ -172,7 +172,7 @@ TEST_F(MessageQueueTest, SendFromOtherThreadsKeepsEachSendersOrder) {
     queue->Deliver();
     ASSERT_EQ(a.size(), 500u);
     ASSERT_EQ(b.size(), 500u);
-    for (int i = 0; i < 500; ++i) {
+    for (size_t i = 0; i < 500; ++i) {
         EXPECT_EQ(a[i], std::to_string(i));
         EXPECT_EQ(b[i], std::to_string(i));
     }

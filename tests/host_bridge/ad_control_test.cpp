@@ -83,8 +83,10 @@ TEST_F(BridgeTest, LevelEndInterstitialAcrossLevelsOneToFiveForEachHostAnswer) {
             LevelEnd end{w};
             end.Request();
             w.RunFrames(4 * 60);  // the answer, and the interstitial's 2 s
-            EXPECT_EQ(Positions(h->CallsOf("showIntAd")), c.shown[level - 1]) << c.name << ", level " << level;
-            EXPECT_EQ(std::make_pair(end.succ, end.fail), c.callbacks[level - 1]) << c.name << ", level " << level;
+            EXPECT_EQ(Positions(h->CallsOf("showIntAd")), c.shown[static_cast<size_t>(level - 1)])
+                << c.name << ", level " << level;
+            EXPECT_EQ(std::make_pair(end.succ, end.fail), c.callbacks[static_cast<size_t>(level - 1)])
+                << c.name << ", level " << level;
             EXPECT_EQ(h->Showing(), SimulatedAndroidHost::Overlay::None) << c.name;
         }
         EXPECT_TRUE(h->Problems().empty()) << c.name;

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"a flood of copies",
                    [](json& j) {
                        for (int i = 0; i < 3; ++i)
-                           j["multiplicators"][i] = {{"position", {0, -1.0 * i}}, {"size", {2, 0.25}}, {"Value", 20}};
+                           j["multiplicators"][static_cast<size_t>(i)] = {{"position", {0, -1.0 * i}}, {"size", {2, 0.25}}, {"Value", 20}};
                    },
                    "multiplicators", "could make up to 27783 balls"},
         BrokenCase{"empty label", [](json& j) { j["multiplicators"][0]["label"] = ""; }, "multiplicators[0].label",
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"grade zero", [](json& j) { j["grade"] = 0; }, "grade", "between 1 and 5"},
         BrokenCase{"finish space not an object", [](json& j) { j["finishSpace"] = 3; }, "finishSpace",
                    "expected an object"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<BrokenCase>& param) { return "case" + std::to_string(param.index); });
 
 TEST(Loader, ValidTemplateKeepsItsValuesAndDefaults) {
     json j = ValidTemplate();

@@ -51,49 +51,53 @@ TEST_P(RuleBook, NamesTheTemplateAndTheRule) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleBook,
     ::testing::Values(
-        BrokenRule{"chain nobody opens", "level_08", [](LevelTemplate& t) { t.chains[0].UnlockNumber = 99; },
+        BrokenRule{"chain nobody opens", "level_08", [](LevelTemplate& tpl) { tpl.chains[0].UnlockNumber = 99; },
                    level_rules::kChainFeed, "the chain needs 99"},
         BrokenRule{"chain under a sliding bar", "level_08",
-                   [](LevelTemplate& t) {
-                       for (auto& m : t.multiplicators) m.isMoveX = true;
+                   [](LevelTemplate& tpl) {
+                       for (auto& m : tpl.multiplicators) m.isMoveX = true;
                    },
                    level_rules::kChainFeed, "sliding bar"},
         BrokenRule{"copies onto the bucket wall", "level_01",
-                   [](LevelTemplate& t) { t.multiplicators.back().box.position.x = t.bucket.position.x + t.bucket.size.x * 0.5f; },
+                   [](LevelTemplate& tpl) {
+                       tpl.multiplicators.back().box.position.x = tpl.bucket.position.x + tpl.bucket.size.x * 0.5f;
+                   },
                    level_rules::kBucketWall, "across its wall"},
         BrokenRule{"gate on a bar's seam", "level_03",
-                   [](LevelTemplate& t) {
-                       t.subGates.push_back({});
-                       t.subGates.back().box = t.multiplicators[0].box;
-                       t.subGates.back().box.position.y -= 0.3f;
+                   [](LevelTemplate& tpl) {
+                       tpl.subGates.push_back({});
+                       tpl.subGates.back().box = tpl.multiplicators[0].box;
+                       tpl.subGates.back().box.position.y -= 0.3f;
                    },
                    level_rules::kSpacing, "sub gate 0"},
-        BrokenRule{"bar in the maze space", "level_03",
-                   [](LevelTemplate& t) { t.multiplicators[0].box.position = t.maze.pivot + engine::Vec2(0, -1); },
-                   level_rules::kMazeSpace, "reaches into the maze space"},
-        BrokenRule{"maze space round the bucket", "level_03", [](LevelTemplate& t) { t.maze.spaceRadius = 9; },
+        BrokenRule{
+            "bar in the maze space", "level_03",
+            [](LevelTemplate& tpl) { tpl.multiplicators[0].box.position = tpl.maze.pivot + engine::Vec2(0, -1); },
+            level_rules::kMazeSpace, "reaches into the maze space"},
+        BrokenRule{"maze space round the bucket", "level_03", [](LevelTemplate& tpl) { tpl.maze.spaceRadius = 9; },
                    level_rules::kBucketInMaze, "reaches the bucket"},
         BrokenRule{"level won without a copy", "level_03",
-                   [](LevelTemplate& t) { t.CompleteAmount = t.StartBallsAmount; }, level_rules::kTargets,
+                   [](LevelTemplate& tpl) { tpl.CompleteAmount = tpl.StartBallsAmount; }, level_rules::kTargets,
                    "needs no copies"},
         BrokenRule{"wall over the drop point", "level_03",
-                   [](LevelTemplate& t) {
+                   [](LevelTemplate& tpl) {
                        WallShape w;
                        w.kind = WallShape::Kind::Segment;
                        w.a = {-0.6f, 0.3f};
                        w.b = {0.6f, 0.3f};
-                       t.maze.walls.push_back(w);
+                       tpl.maze.walls.push_back(w);
                    },
                    level_rules::kDropPoint, "start position 0"},
-        BrokenRule{"camera behind the scene", "level_03", [](LevelTemplate& t) { t.CamPosition.z = 14; },
+        BrokenRule{"camera behind the scene", "level_03", [](LevelTemplate& tpl) { tpl.CamPosition.z = 14; },
                    level_rules::kCamera, "behind the camera"},
-        BrokenRule{"camera looking away", "level_03", [](LevelTemplate& t) { t.CamPosition.x = 12; },
+        BrokenRule{"camera looking away", "level_03", [](LevelTemplate& tpl) { tpl.CamPosition.x = 12; },
                    level_rules::kCamera, "off the picture"},
-        BrokenRule{"finish and out-of-play swapped", "boss_01", [](LevelTemplate& t) { std::swap(*t.finishSpace, *t.outOfPlay); },
-                   level_rules::kVolumes, "not inside the outOfPlay box"},
+        BrokenRule{"finish and out-of-play swapped", "boss_01",
+                   [](LevelTemplate& tpl) { std::swap(*tpl.finishSpace, *tpl.outOfPlay); }, level_rules::kVolumes,
+                   "not inside the outOfPlay box"},
         BrokenRule{"finish space above the maze", "boss_01",
-                   [](LevelTemplate& t) { t.finishSpace->position.y = t.maze.pivot.y + 1; }, level_rules::kVolumes,
-                   "must lie between the maze"}));
+                   [](LevelTemplate& tpl) { tpl.finishSpace->position.y = tpl.maze.pivot.y + 1; },
+                   level_rules::kVolumes, "must lie between the maze"}));
 
 // The rules reckon where copies land without building the level: the layout is the one a
 // built bar spawns, up to its jitter.

@@ -33,7 +33,7 @@ TEST(Triangulate, CoversThePolygonWithCounterClockwiseTriangles) {
     std::vector<Vec2> cwL = {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}};  // clockwise L
     std::vector<Vec2> star;
     for (int i = 0; i < 10; ++i) {
-        float a = 6.2831853f * i / 10, r = i % 2 ? 0.4f : 1.0f;
+        float a = 6.2831853f * static_cast<float>(i) / 10, r = i % 2 ? 0.4f : 1.0f;
         star.push_back({r * std::cos(a), r * std::sin(a)});
     }
     const Case cases[] = {

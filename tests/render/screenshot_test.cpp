@@ -57,7 +57,7 @@ protected:
     Rgb At(Vec2 screen) const {
         int x = std::clamp(static_cast<int>(screen.x), 0, w_ - 1);
         int y = std::clamp(h_ - 1 - static_cast<int>(screen.y), 0, h_ - 1);
-        const uint8_t* p = &pixels_[(static_cast<size_t>(y) * w_ + x) * 4];
+        const uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)) * 4];
         return {p[0], p[1], p[2]};
     }
     Vec2 ScreenOf(const Vec3& world) const {

@@ -18,7 +18,7 @@ struct Rgb {
 Rgb PixelAt(const std::vector<uint8_t>& px, int w, int h, engine::Vec2 screen) {
     int x = std::clamp(static_cast<int>(screen.x), 0, w - 1);
     int y = std::clamp(h - 1 - static_cast<int>(screen.y), 0, h - 1);
-    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    const uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2]};
 }
 // A point of a UI node, given in its own layout units from its centre.

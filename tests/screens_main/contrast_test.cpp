@@ -174,6 +174,6 @@ TEST_P(LabelContrast, EveryLabelOfEveryScreenReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LabelContrast, ::testing::ValuesIn(ShapeCases()),
-                         [](const auto& info) { return ShapeCaseName(info.param); });
+                         [](const auto& p) { return ShapeCaseName(p.param); });
 
 } // namespace

@@ -118,11 +118,10 @@ std::vector<FitCase> EveryLanguageAtEveryShape() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, LabelsFit, ::testing::ValuesIn(EveryLanguageAtEveryShape()),
-                         [](const auto& info) {
-                             return std::string(lang::Code(info.param.language)) + "_" +
-                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, LabelsFit, ::testing::ValuesIn(EveryLanguageAtEveryShape()), [](const auto& p) {
+    return std::string(lang::Code(p.param.language)) + "_" + std::to_string(p.param.width) + "x" +
+           std::to_string(p.param.height);
+});
 
 TEST(Language, TheSettingsSwitchRelabelsAtOnceStoresTheChoiceAndARestartKeepsIt) {
     std::string db = FlowTempDir("screens-language") + "/progress.db";

@@ -566,4 +566,4 @@ TEST_P(MainScreenFit, TheTitleStaysAboveEveryMazeTheHintsClearOfThePiecesAndTheB
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MainScreenFit, ::testing::ValuesIn(ShapeCases()),
-                         [](const auto& info) { return ShapeCaseName(info.param); });
+                         [](const auto& p) { return ShapeCaseName(p.param); });

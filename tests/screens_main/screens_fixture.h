@@ -106,7 +106,7 @@ public:
     // The screen as a window of w x h pixels of drawn area shows it: the UI, the cameras and the
     // field of view the game manager fits to it; the current level is built again for it.
     void UseScreen(int w, int h) {
-        world.GetSystem<engine::UiSystem>()->SetScreenSize(static_cast<float>(w), static_cast<float>(h));
+        world.GetSystem<engine::UiSystem>()->SetScreenSize(w, h);
         engine::Camera::SetScreenSize(world, static_cast<float>(w), static_cast<float>(h));
         if (gm().applyFieldOfView)
             gm().applyFieldOfView(GameManager::FieldOfViewFor(static_cast<float>(w), static_cast<float>(h)));

@@ -197,7 +197,7 @@ TEST_P(ShopUnlock, SpendsAtOnceHopsOverTheOtherLockedTilesAndLandsOnTheUnlockedO
 INSTANTIATE_TEST_SUITE_P(Cases, ShopUnlock,
                          ::testing::Values(UnlockCase{"LastLockedTile", 500, {0, 1, 2, 3, 4}, false, 0},
                                            UnlockCase{"FiveLockedTiles", 1200, {0}, true, 700}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Shop, UnlockPressedTwiceQuicklySpendsOnceAndAnEmptyPageChangesNothing) {
     Shop s("twice");
@@ -395,7 +395,7 @@ TEST(Shop, ADragWhileTheShopIsOpenNeitherTurnsTheMazeNorStartsPlay) {
     finger->PointerDown({100, 200});
     s.run.world.Frame(1.0f / 60);
     for (int i = 1; i <= 30; ++i) {
-        float a = -2.4f + i * 0.1f;
+        float a = -2.4f + static_cast<float>(i) * 0.1f;
         finger->PointerMove({540 + 700 * std::cos(a), 960 + 900 * std::sin(a)});
         s.run.world.Frame(1.0f / 60);
         EXPECT_FALSE(finger->Down());

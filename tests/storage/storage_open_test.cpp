@@ -36,7 +36,8 @@ std::string RandomBytes(size_t n, unsigned seed) {
 std::string MakeFilledDatabase(const fs::path& p) {
     Storage s;
     s.Open(p.string());
-    for (int i = 0; i < 400; ++i) s.Keys().SetString("key" + std::to_string(i), std::string(120, 'a' + i % 26));
+    for (int i = 0; i < 400; ++i)
+        s.Keys().SetString("key" + std::to_string(i), std::string(120, static_cast<char>('a' + i % 26)));
     s.Close();
     return ReadBytes(p);
 }
@@ -137,7 +138,7 @@ TEST_P(UnusableFileTest, IsMovedAsideAndTheStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusableFileTest, ::testing::ValuesIn(kUnusable),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StorageOpenTest, AWalLeftBesideABrokenFileMovesWithIt) {
     fs::path dir = ScratchDir();
@@ -304,8 +305,7 @@ TEST(StorageOpenTest, AFullDiskKeepsTheBatchAndSavesItWhenThereIsRoom) {
         {
             std::ofstream filler(dir / "filler", std::ios::binary);
             const std::string block(4096, 'x');
-            while (filler.write(block.data(), block.size())) {
-            }
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
         }
         s.Keys().SetInt("current_level", 4);
         for (int i = 0; i < 200; ++i) s.Keys().SetString("pad" + std::to_string(i), std::string(500, 'p'));
@@ -352,8 +352,7 @@ int OnASmallDisk(const fs::path& dir, const std::function<int()>& body) {
 void FillUp(const fs::path& file) {
     std::ofstream filler(file, std::ios::binary);
     const std::string block(4096, 'x');
-    while (filler.write(block.data(), block.size())) {
-    }
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
 }
 } // namespace
 

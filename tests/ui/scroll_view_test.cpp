@@ -40,7 +40,8 @@ struct Shop {
 TEST(PagedScrollView, LaysOutPagesOneViewWidthApartAndClipsThem) {
     Shop s;
     EXPECT_EQ(s.scroll->PageCount(), 3);
-    for (int i = 0; i < 3; ++i) uitest::ExpectRect(s.Page(i)->ScreenRect(), 140 + 800.0f * i, 660, 800, 600);
+    for (int i = 0; i < 3; ++i)
+        uitest::ExpectRect(s.Page(i)->ScreenRect(), 140 + 800.0f * static_cast<float>(i), 660, 800, 600);
     EXPECT_TRUE(s.view->ClipsChildren());
     s.scroll->SetPage(2, false);
     uitest::ExpectRect(s.Page(2)->ScreenRect(), 140, 660, 800, 600);
@@ -75,7 +76,7 @@ TEST(PagedScrollView, DragPastHalfOrFlickChangesThePageOnce) {
             EXPECT_EQ(s.changes, std::vector<int>{c.page}) << c.name;
         s.Settle();
         EXPECT_FALSE(s.scroll->Animating()) << c.name;
-        EXPECT_NEAR(s.scroll->ScrollPosition(), 800.0f * c.page, 1e-3) << c.name;
+        EXPECT_NEAR(s.scroll->ScrollPosition(), 800.0f * static_cast<float>(c.page), 1e-3) << c.name;
         EXPECT_EQ(s.changes.size(), c.page == c.startPage ? 0u : 1u) << c.name;  // not again while snapping
     }
 }

@@ -64,7 +64,7 @@ struct GlContext {
         // unloaded code could then no longer be told apart from ours.
     }
     std::vector<uint8_t> Read() const {
-        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         return px;
     }
@@ -74,7 +74,7 @@ struct Rgba {
     int r, g, b, a;
 };
 Rgba At(const std::vector<uint8_t>& px, int w, int x, int y) {
-    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    const uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 void ExpectColor(Rgba c, int r, int g, int b, const char* what, int tol = 12) {
@@ -87,7 +87,8 @@ void ExpectColor(Rgba c, int r, int g, int b, const char* what, int tol = 12) {
 void SavePng(const std::vector<uint8_t>& px, int w, int h, const std::string& path) {
     std::vector<uint8_t> flipped(px.size());
     for (int y = 0; y < h; ++y)
-        std::copy_n(&px[static_cast<size_t>(h - 1 - y) * w * 4], static_cast<size_t>(w) * 4, &flipped[static_cast<size_t>(y) * w * 4]);
+        std::copy_n(&px[static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) * 4], static_cast<size_t>(w) * 4,
+                    &flipped[static_cast<size_t>(y) * static_cast<size_t>(w) * 4]);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(flipped.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
     if (s) {
         IMG_SavePNG(s, path.c_str());
@@ -121,7 +122,8 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
     // The rest of the shape set, for the picture.
     UiShape shapes[] = {UiShape::Star, UiShape::Gem, UiShape::Lock, UiShape::Hand, UiShape::Ring, UiShape::RoundedRect};
     for (int i = 0; i < 6; ++i)
-        CreateImage(u.world, "Shape", root, shapes[i], {1, 0.85f, 0.3f, 1}, {-375 + 150.0f * i, 330}, {130, 130});
+        CreateImage(u.world, "Shape", root, shapes[i], {1, 0.85f, 0.3f, 1},
+                    {-375 + 150.0f * static_cast<float>(i), 330}, {130, 130});
     CreateButton(u.world, "Button", root, "开始", {0, -780}, {500, 160}, {0.3f, 0.8f, 0.4f, 1});
 
     UiDrawSystem renderer;  // not in the world: drawn by hand below

@@ -43,7 +43,8 @@ std::string ShownValue(engine::KeyValueStore& k, const char* key) {
     }
     const std::string text = k.GetString(key);
     std::string shown = "'";
-    for (unsigned char c : text.substr(0, 40)) {
+    for (char ch : text.substr(0, 40)) {
+        const auto c = static_cast<unsigned char>(ch);
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02x", c);
         shown += c < 0x20 || c >= 0x7f ? std::string(hex) : std::string(1, static_cast<char>(c));

@@ -117,7 +117,9 @@ public:
         std::string path = Join(base, key);
         if (!v.is_array() || v.size() != 3) return Fail(path, "expected [x, y, z]");
         for (int i = 0; i < 3; ++i)
-            if (!FloatValue(v[i], Index(path, i), out[i], -kCoordLimit, kCoordLimit)) return false;
+            if (!FloatValue(v[static_cast<size_t>(i)], Index(path, static_cast<size_t>(i)), out[i], -kCoordLimit,
+                            kCoordLimit))
+                return false;
         return true;
     }
     // Array of objects under `key`, each read by `each(element, path)`.

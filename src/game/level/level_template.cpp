@@ -53,8 +53,10 @@ std::vector<Vec2> WallOutline(const WallShape& w) {
         int steps = ArcSteps(w);
         float ro = w.radius + w.thickness * 0.5f, ri = w.radius - w.thickness * 0.5f;
         std::vector<Vec2> out;
-        for (int i = 0; i <= steps; ++i) out.push_back(OnCircle(w.center, ro, w.from + (w.to - w.from) * i / steps));
-        for (int i = steps; i >= 0; --i) out.push_back(OnCircle(w.center, ri, w.from + (w.to - w.from) * i / steps));
+        // The angle of step i of the arc's steps.
+        auto at = [&](int i) { return w.from + (w.to - w.from) * static_cast<float>(i) / static_cast<float>(steps); };
+        for (int i = 0; i <= steps; ++i) out.push_back(OnCircle(w.center, ro, at(i)));
+        for (int i = steps; i >= 0; --i) out.push_back(OnCircle(w.center, ri, at(i)));
         return out;
     }
     }
@@ -73,7 +75,8 @@ std::vector<std::vector<Vec2>> WallConvexPieces(const WallShape& w) {
         float ro = w.radius + w.thickness * 0.5f, ri = w.radius - w.thickness * 0.5f;
         std::vector<std::vector<Vec2>> out;
         for (int i = 0; i < steps; ++i) {
-            float a0 = w.from + (w.to - w.from) * i / steps, a1 = w.from + (w.to - w.from) * (i + 1) / steps;
+            float a0 = w.from + (w.to - w.from) * static_cast<float>(i) / static_cast<float>(steps),
+                  a1 = w.from + (w.to - w.from) * static_cast<float>(i + 1) / static_cast<float>(steps);
             out.push_back({OnCircle(w.center, ri, a0), OnCircle(w.center, ro, a0), OnCircle(w.center, ro, a1),
                            OnCircle(w.center, ri, a1)});
         }

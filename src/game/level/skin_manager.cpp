@@ -164,9 +164,10 @@ bool SkinManager::LoadFromText(const std::string& jsonText, const std::string& f
         if (auto sc = s.find("Scale"); sc != s.end()) {
             if (!sc->is_array() || sc->size() != 3) return fail(p + ".Scale", "expected three numbers");
             for (int k = 0; k < 3; ++k) {
-                if (!(*sc)[k].is_number() || (*sc)[k].get<float>() <= 0)
+                const json& n = (*sc)[static_cast<size_t>(k)];
+                if (!n.is_number() || n.get<float>() <= 0)
                     return fail(p + ".Scale[" + std::to_string(k) + "]", "expected a number above 0");
-                scale[k] = (*sc)[k].get<float>();
+                scale[k] = n.get<float>();
             }
         }
 

@@ -350,18 +350,20 @@ engine::RectTransform* RectOf(engine::Component* c) { return c->GetNode()->GetCo
 
 // A white play mark in a rounded frame, the sign of a video offer.
 std::vector<uint8_t> VideoIconPixels(int size) {
-    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 0);
-    float c = size * 0.5f, r = size * 0.46f, ring = size * 0.07f;
+    const size_t n = static_cast<size_t>(size);
+    const float side = static_cast<float>(size);
+    std::vector<uint8_t> px(n * n * 4, 0);
+    float c = side * 0.5f, r = side * 0.46f, ring = side * 0.07f;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float fx = x + 0.5f - c, fy = y + 0.5f - c;
+            float fx = static_cast<float>(x) + 0.5f - c, fy = static_cast<float>(y) + 0.5f - c;
             float d = std::sqrt(fx * fx + fy * fy);
             bool onRing = d <= r && d >= r - ring;
             // Triangle pointing right: x from -0.2 to +0.3 of the size, narrowing to the tip.
-            float tx = fx / size, ty = std::abs(fy) / size;
+            float tx = fx / side, ty = std::abs(fy) / side;
             bool inTri = tx >= -0.16f && tx <= 0.24f && ty <= (0.24f - tx) * 0.58f;
             if (onRing || inTri) {
-                uint8_t* p = &px[(static_cast<size_t>(y) * size + x) * 4];
+                uint8_t* p = &px[(static_cast<size_t>(y) * n + static_cast<size_t>(x)) * 4];
                 p[0] = p[1] = p[2] = p[3] = 255;
             }
         }

@@ -207,7 +207,7 @@ FailLevelScreen* BuildFailLevelScreen(engine::World& w, engine::Node* screensRoo
     ribbon->SetCornerRadius(50);
     style::TrLabel(w, "Title", ribbon->GetNode(), "fail.title", style::kHeadingSize + 8, {0, 0}, {600, 140});
     for (int i = 0; i < 3; ++i) {
-        float x = (i - 1) * 190.0f, y = i == 1 ? 10.0f : -15.0f, s = i == 1 ? 170.0f : 140.0f;
+        float x = static_cast<float>(i - 1) * 190.0f, y = i == 1 ? 10.0f : -15.0f, s = i == 1 ? 170.0f : 140.0f;
         Image* rim = style::Deco(w, "Star" + std::to_string(i + 1), c, UiShape::Star, style::kGrey, {x, y}, {s, s});
         style::Deco(w, "Hole", rim->GetNode(), UiShape::Star, style::kInk, {0, -s * 0.01f}, {s * 0.78f, s * 0.78f});
     }

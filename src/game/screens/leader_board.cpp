@@ -79,7 +79,7 @@ std::vector<FlagPicture> NickFlagManager::MakeFlags() {
             for (int x = 0; x < w; ++x) {
                 int band = s.vertical ? x * 3 / w : y * 3 / h;
                 uint32_t c = s.c[band];
-                uint8_t* p = &f.rgba[(static_cast<size_t>(y) * w + x) * 4];
+                uint8_t* p = &f.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
                 p[0] = static_cast<uint8_t>(c >> 16);
                 p[1] = static_cast<uint8_t>(c >> 8);
                 p[2] = static_cast<uint8_t>(c);

@@ -36,22 +36,22 @@ Color PatternColor(const std::vector<Color>& colors, int style, const Vec3& p) {
     if (style == 0) {
         float phi = std::atan2(p.z, p.x);
         int segments = 2 * k;
-        int s = static_cast<int>(std::floor((phi + kPi) / (2 * kPi) * segments)) % segments;
+        int s = static_cast<int>(std::floor((phi + kPi) / (2 * kPi) * static_cast<float>(segments))) % segments;
         return colors[static_cast<size_t>(s % k)];
     }
     if (style == 1) {
         float lat = std::asin(std::clamp(p.y, -1.0f, 1.0f)) / (kPi / 2);
         int bands = 2 * k + 1;
-        int b = std::clamp(static_cast<int>(std::floor((lat + 1) * 0.5f * bands)), 0, bands - 1);
+        int b = std::clamp(static_cast<int>(std::floor((lat + 1) * 0.5f * static_cast<float>(bands))), 0, bands - 1);
         return colors[static_cast<size_t>(b % k)];
     }
     // Spots on a Fibonacci lattice, so they spread evenly over the sphere.
     constexpr int kSpots = 16;
     const float cosRadius = std::cos(0.36f);
     for (int i = 0; i < kSpots; ++i) {
-        float y = 1 - (i + 0.5f) * 2.0f / kSpots;
+        float y = 1 - (static_cast<float>(i) + 0.5f) * 2.0f / kSpots;
         float r = std::sqrt(std::max(0.0f, 1 - y * y));
-        float a = i * 2.39996323f;
+        float a = static_cast<float>(i) * 2.39996323f;
         Vec3 c{r * std::cos(a), y, r * std::sin(a)};
         if (p.x * c.x + p.y * c.y + p.z * c.z > cosRadius) return colors[static_cast<size_t>(1 + i % (k - 1))];
     }
@@ -64,7 +64,8 @@ Color PatternColor(const std::vector<Color>& colors, int style, const Vec3& p) {
 // highlight, a darker rim, supersampled edges. Rows top to bottom, straight alpha.
 std::vector<uint8_t> BallPicture(const std::vector<Color>& colors, int style, int size) {
     std::vector<uint8_t> out(static_cast<size_t>(size * size * 4), 0);
-    const float cx = size * 0.5f, cy = size * 0.45f, radius = size * 0.40f;
+    const float side = static_cast<float>(size);
+    const float cx = side * 0.5f, cy = side * 0.45f, radius = side * 0.40f;
     const Vec3 light = glm::normalize(Vec3{-0.45f, 0.62f, 0.64f});
     const Vec3 half = glm::normalize(light + Vec3{0, 0, 1});
     constexpr int kSub = 3;
@@ -73,8 +74,8 @@ std::vector<uint8_t> BallPicture(const std::vector<Color>& colors, int style, in
             float r = 0, g = 0, b = 0, cover = 0;
             for (int sy = 0; sy < kSub; ++sy)
                 for (int sx = 0; sx < kSub; ++sx) {
-                    float x = (px + (sx + 0.5f) / kSub - cx) / radius;
-                    float y = (cy - (py + (sy + 0.5f) / kSub)) / radius;
+                    float x = (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSub - cx) / radius;
+                    float y = (cy - (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSub)) / radius;
                     float d2 = x * x + y * y;
                     if (d2 > 1) continue;
                     Vec3 n{x, y, std::sqrt(1 - d2)};
@@ -91,8 +92,8 @@ std::vector<uint8_t> BallPicture(const std::vector<Color>& colors, int style, in
             constexpr float kSamples = kSub * kSub;
             float a = cover / kSamples;
             // The shadow: an ellipse just below the ball, under whatever the ball leaves uncovered.
-            float ex = (px + 0.5f - cx) / (radius * 0.78f);
-            float ey = (py + 0.5f - (cy + radius * 1.04f)) / (radius * 0.15f);
+            float ex = (static_cast<float>(px) + 0.5f - cx) / (radius * 0.78f);
+            float ey = (static_cast<float>(py) + 0.5f - (cy + radius * 1.04f)) / (radius * 0.15f);
             float shadow = 0.38f * (1 - Smooth(0.35f, 1.0f, std::sqrt(ex * ex + ey * ey)));
             float outA = a + shadow * (1 - a);
             size_t o = static_cast<size_t>((py * size + px) * 4);
@@ -110,12 +111,12 @@ std::vector<uint8_t> BallPicture(const std::vector<Color>& colors, int style, in
 // The selection frame: a gold rounded outline with a soft glow, as a picture of w x h pixels.
 std::vector<uint8_t> FramePicture(int w, int h, float radius, float thickness, float glow) {
     std::vector<uint8_t> out(static_cast<size_t>(w * h * 4), 0);
-    const float hx = w * 0.5f - glow, hy = h * 0.5f - glow;
+    const float hx = static_cast<float>(w) * 0.5f - glow, hy = static_cast<float>(h) * 0.5f - glow;
     const Color top{1.0f, 0.93f, 0.50f, 1}, bottom{1.0f, 0.70f, 0.12f, 1};
     for (int py = 0; py < h; ++py)
         for (int px = 0; px < w; ++px) {
-            float x = std::abs(px + 0.5f - w * 0.5f) - (hx - radius);
-            float y = std::abs(py + 0.5f - h * 0.5f) - (hy - radius);
+            float x = std::abs(static_cast<float>(px) + 0.5f - static_cast<float>(w) * 0.5f) - (hx - radius);
+            float y = std::abs(static_cast<float>(py) + 0.5f - static_cast<float>(h) * 0.5f) - (hy - radius);
             float outside = std::sqrt(std::max(x, 0.0f) * std::max(x, 0.0f) + std::max(y, 0.0f) * std::max(y, 0.0f));
             float d = outside + std::min(std::max(x, y), 0.0f) - radius;  // < 0 inside the rounded rect
             float band = Smooth(-thickness - 1, -thickness, d) * (1 - Smooth(-1, 0.5f, d));
@@ -140,9 +141,10 @@ std::vector<uint8_t> PlayPicture(int size) {
     std::vector<uint8_t> out(static_cast<size_t>(size * size * 4), 0);
     for (int py = 0; py < size; ++py)
         for (int px = 0; px < size; ++px) {
-            float x = (px + 0.5f) / size, y = (py + 0.5f) / size;
+            const float side = static_cast<float>(size);
+            float x = (static_cast<float>(px) + 0.5f) / side, y = (static_cast<float>(py) + 0.5f) / side;
             // Triangle (0.2, 0.12) - (0.2, 0.88) - (0.88, 0.5), edges softened by a pixel.
-            float e = 1.0f / size;
+            float e = 1.0f / side;
             float left = x - 0.2f;
             float upper = (0.88f - x) * 0.38f / 0.68f - (0.5f - y);
             float lower = (0.88f - x) * 0.38f / 0.68f - (y - 0.5f);

@@ -338,8 +338,8 @@ void ShopScreen::ShopRVBtnClick() {
     if (shopRVBtnLock) return;
     shopRVBtnLock = true;
     PlayClick(GetWorld());
-    GameManager* gm = GameManager::instance(GetWorld());
-    if (gm) gm->SendRVClicked(kShopRVLocation);
+    GameManager* clicked = GameManager::instance(GetWorld());
+    if (clicked) clicked->SendRVClicked(kShopRVLocation);
     std::weak_ptr<void> life = Life();
     KorvoRewardedAds::Show(kShopRVLocation, [this, life](bool shouldReward) {
         if (life.expired()) return;

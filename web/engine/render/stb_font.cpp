@@ -26,23 +26,23 @@ struct StbFont::Impl {
         Layout l;
         const int size = std::max(pixelSize, 1);
         l.scale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(size));
-        l.ascent = static_cast<int>(std::ceil(ascent * l.scale));
-        l.height = static_cast<int>(std::ceil((ascent - descent) * l.scale));
+        l.ascent = static_cast<int>(std::ceil(static_cast<float>(ascent) * l.scale));
+        l.height = static_cast<int>(std::ceil(static_cast<float>(ascent - descent) * l.scale));
         float pen = 0;
         float right = 0;
         int prev = -1;
         for (uint32_t cp : DecodeUtf8(utf8)) {
             if (cp == '\n' || cp == '\r') continue;
             const int g = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
-            if (prev >= 0) pen += stbtt_GetGlyphKernAdvance(&info, prev, g) * l.scale;
+            if (prev >= 0) pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&info, prev, g)) * l.scale;
             int advance = 0, bearing = 0;
             stbtt_GetGlyphHMetrics(&info, g, &advance, &bearing);
             l.glyphs.push_back(g);
             l.x.push_back(std::round(pen));
             int x0, y0, x1, y1;
             stbtt_GetGlyphBitmapBox(&info, g, l.scale, l.scale, &x0, &y0, &x1, &y1);
-            pen += advance * l.scale;
-            right = std::max({right, pen, std::round(l.x.back()) + x1});
+            pen += static_cast<float>(advance) * l.scale;
+            right = std::max({right, pen, std::round(l.x.back()) + static_cast<float>(x1)});
             prev = g;
         }
         l.width = static_cast<int>(std::ceil(right));
@@ -76,14 +76,14 @@ bool StbFont::Render(const std::string& utf8, int pixelSize, TextBitmap& out) co
     if (utf8.empty()) return true;
     Impl::Layout l = impl_->Lay(utf8, pixelSize);
     if (l.width <= 0 || l.height <= 0) return true;
-    std::vector<uint8_t> alpha(static_cast<size_t>(l.width) * l.height, 0);
+    std::vector<uint8_t> alpha(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), 0);
     std::vector<uint8_t> glyph;
     for (size_t i = 0; i < l.glyphs.size(); ++i) {
         int x0, y0, x1, y1;
         stbtt_GetGlyphBitmapBox(&impl_->info, l.glyphs[i], l.scale, l.scale, &x0, &y0, &x1, &y1);
         const int gw = x1 - x0, gh = y1 - y0;
         if (gw <= 0 || gh <= 0) continue;
-        glyph.assign(static_cast<size_t>(gw) * gh, 0);
+        glyph.assign(static_cast<size_t>(gw) * static_cast<size_t>(gh), 0);
         stbtt_MakeGlyphBitmap(&impl_->info, glyph.data(), gw, gh, gw, l.scale, l.scale, l.glyphs[i]);
         const int ox = static_cast<int>(l.x[i]) + x0, oy = l.ascent + y0;
         for (int y = 0; y < gh; ++y) {
@@ -92,8 +92,9 @@ bool StbFont::Render(const std::string& utf8, int pixelSize, TextBitmap& out) co
             for (int x = 0; x < gw; ++x) {
                 const int tx = ox + x;
                 if (tx < 0 || tx >= l.width) continue;
-                uint8_t& a = alpha[static_cast<size_t>(ty) * l.width + tx];
-                a = static_cast<uint8_t>(std::min(255, a + glyph[static_cast<size_t>(y) * gw + x]));
+                uint8_t& a = alpha[static_cast<size_t>(ty) * static_cast<size_t>(l.width) + static_cast<size_t>(tx)];
+                a = static_cast<uint8_t>(std::min(
+                    255, a + glyph[static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(x)]));
             }
         }
     }

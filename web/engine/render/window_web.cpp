@@ -211,7 +211,8 @@ float Window::SceneScale() const {
 }
 
 bool SaveRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
-    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return false;
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return false;
     std::vector<uint8_t> copy(rgba.begin(), rgba.begin() + static_cast<long>(width) * height * 4);
     for (size_t i = 3; i < copy.size(); i += 4) copy[i] = 255;
     std::error_code ec;
