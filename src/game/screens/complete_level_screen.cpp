@@ -81,7 +81,7 @@ void CompleteLevelScreen::OnEnable() {
     if (GemCounter) GemCounter->SetText(UIUtils::ToSI(gm ? gm->GemCounter - gm->LevelGemsBanked() : 0));
 
     int level = gm ? gm->CurrentLevel : 1;
-    if (CompleteLevelText) CompleteLevelText->SetText(Tr("complete.title", std::to_string(level)));
+    if (CompleteLevelText) CompleteLevelText->SetText(Tr(GetWorld(), "complete.title", std::to_string(level)));
 
     auto& tm = engine::TweenManager::Of(GetWorld());
     completeLevelSequence = tm.NewSequence();
@@ -421,7 +421,7 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     bannerBg->SetCornerRadius(70);
     Anchor(RectOf(bannerBg), {0.5f, 1}, {0, -330});
     s->CompleteLevelBG = bannerBg->GetNode();
-    s->CompleteLevelText = style::Label(w, "CompleteLevelText", root, Tr("complete.title", "1"), 92, {0, 0}, {820, 230});
+    s->CompleteLevelText = style::Label(w, "CompleteLevelText", root, Tr(w, "complete.title", "1"), 92, {0, 0}, {820, 230});
     s->CompleteLevelText->SetShadow({0, 0, 0, 0.35f}, {0, -6});
     Anchor(RectOf(s->CompleteLevelText), {0.5f, 1}, {0, -330});
 

@@ -134,7 +134,7 @@ void FailLevelScreen::NotAbailableSkipRVBtnClick() {
     if (!NotAvailableSkipText) return;
     notAvailableOwnText_ = NotAvailableSkipText->GetText();
     notAvailableShown_ = true;
-    NotAvailableSkipText->SetText(Tr("fail.not_available"));
+    NotAvailableSkipText->SetText(Tr(GetWorld(), "fail.not_available"));
     notAvaliableSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableSequence.AppendInterval(kNotAvailableTime).SetTarget(this).OnComplete([this] { RestoreNotAvailableText(); });
 }

@@ -110,19 +110,19 @@ void MainScreen::Start() {
     UmengDisMgr::Instance(GetWorld()).CountOnPeoples("new02");
 }
 
-std::string SaveNoticeText(const std::string& problem) {
+std::string SaveNoticeText(engine::World& world, const std::string& problem) {
     if (problem.empty()) return {};
     auto has = [&](const char* w) { return problem.find(w) != std::string::npos; };
     const char* why = has("full") ? "main.save_full"
                       : has("readonly") || has("read-only") || has("unable to open") || has("ermission")
                           ? "main.save_dir"
                           : "main.save_file";
-    return Tr("main.save_error", Tr(why));
+    return Tr(world, "main.save_error", Tr(world, why));
 }
 
 void MainScreen::OnEnable() {
     if (SaveNotice) {
-        const std::string notice = SaveNoticeText(GameStorage::Get(GetWorld()).SaveProblem());
+        const std::string notice = SaveNoticeText(GetWorld(), GameStorage::Get(GetWorld()).SaveProblem());
         SaveNotice->SetText(notice);
         SaveNotice->GetNode()->SetActive(!notice.empty());
     }
@@ -357,7 +357,7 @@ void MainScreen::ShowBossGoal() {
     if (!BossGoal) return;
     const int depth = BossBucketDepth();
     BossGoal->GetNode()->SetActive(depth > 0);
-    bossGoalText_ = depth > 0 ? Tr("main.boss_goal", std::to_string(depth)) : std::string();
+    bossGoalText_ = depth > 0 ? Tr(GetWorld(), "main.boss_goal", std::to_string(depth)) : std::string();
     BossGoal->SetText(bossGoalText_);
 }
 
@@ -486,7 +486,7 @@ void MainScreen::Update(float) {
     if (Tagline) Tagline->GetNode()->SetActive(TaglineHasRoom());
     // A language switch in the settings over this screen: the goal line follows like bound labels.
     if (BossGoal && !bossGoalText_.empty() &&
-        bossGoalText_ != Tr("main.boss_goal", std::to_string(BossBucketDepth())))
+        bossGoalText_ != Tr(GetWorld(), "main.boss_goal", std::to_string(BossBucketDepth())))
         ShowBossGoal();
 }
 

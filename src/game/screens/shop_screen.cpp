@@ -428,7 +428,7 @@ void ShopScreen::NotAbaliableRVBtnClick() {
     RestoreRVLabel();  // in case a reset killed the restore without running it
     if (!NotAvaliableShopRVText) return;
     rvLabelToRestore_ = NotAvaliableShopRVText->GetText();
-    NotAvaliableShopRVText->SetText(Tr("shop.not_yet"));
+    NotAvaliableShopRVText->SetText(Tr(GetWorld(), "shop.not_yet"));
     notAvaliableRVSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableRVSequence.AppendInterval(1.0f);
     notAvaliableRVSequence.AppendCallback([this] { RestoreRVLabel(); });
