@@ -162,9 +162,9 @@ void MainScreen::OnEnable() {
     if (HasNoRV(GetWorld())) return;
 
     Unsubscribe();
-    readyKit_ = &PublisherKit::Current();
-    readyHandler_ = KorvoRewardedAds::AddReadyHandler([this](bool ready) { RVCheck(ready); });
-    RVCheck(KorvoRewardedAds::IsReady());
+    readyKit_ = &PublisherKit::Current(GetWorld());
+    readyHandler_ = KorvoRewardedAds::AddReadyHandler(GetWorld(), [this](bool ready) { RVCheck(ready); });
+    RVCheck(KorvoRewardedAds::IsReady(GetWorld()));
 
     auto pulse = [](Node* n) {
         if (!n) return engine::Tween();
@@ -190,7 +190,8 @@ void MainScreen::OnDestroy() { Unsubscribe(); }
 
 void MainScreen::Unsubscribe() {
     // Only the kit that handed out the id knows it; a kit installed since has none of ours.
-    if (readyHandler_ && readyKit_ == &PublisherKit::Current()) KorvoRewardedAds::RemoveReadyHandler(readyHandler_);
+    if (readyHandler_ && readyKit_ == &PublisherKit::Current(GetWorld()))
+        KorvoRewardedAds::RemoveReadyHandler(GetWorld(), readyHandler_);
     readyHandler_ = 0;
     readyKit_ = nullptr;
 }
@@ -219,7 +220,7 @@ void MainScreen::BallBuffOnClick() {
     Show(BallBuff, false);
     Show(NotAvailableBallBuffBtn, false);
     if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVClicked(kPlacement);
-    KorvoRewardedAds::Show(kPlacement, [&world = GetWorld()](bool shouldReward) {
+    KorvoRewardedAds::Show(GetWorld(), kPlacement, [&world = GetWorld()](bool shouldReward) {
         if (!shouldReward) return;
         if (GameManager* gm = GameManager::instance(world)) gm->SendRVWatched(kPlacement);
         if (LevelManager* lm = LevelManager::instance(world)) lm->CreateOneBallBuff();
