@@ -87,7 +87,7 @@ Language CurrentIn(engine::WorldContext& context, engine::KeyValueStore& keys) {
 
 Language Current(engine::World& world) { return CurrentIn(world.Context(), GameStorage::Keys(world)); }
 
-Language Current() { return CurrentIn(GameContext(), GameStorage::Keys()); }
+Language Current() { return CurrentIn(AmbientGameContext(), GameStorage::Keys()); }
 
 void Choose(engine::World& world, Language l) {
     LanguageSlot& s = world.Context().Get<LanguageSlot>();

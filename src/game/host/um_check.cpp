@@ -57,7 +57,7 @@ struct LogPlace {
     engine::WorldContext& context;
     engine::SaveFileStore& saves;
 };
-LogPlace Running() { return {GameContext(), GameStorage::Saves()}; }
+LogPlace Running() { return {AmbientGameContext(), GameStorage::Saves()}; }
 LogPlace Of(engine::World& world) { return {world.Context(), GameStorage::Saves(world)}; }
 
 void SaveWhole(LogPlace at) {
@@ -90,7 +90,7 @@ void CountLabel(LogPlace at, const std::string& key, const std::string& label) {
 
 } // namespace
 
-UMCheck::UmengSave& UMCheck::Store() { return GameContext().Get<UmengSave>(); }
+UMCheck::UmengSave& UMCheck::Store() { return AmbientGameContext().Get<UmengSave>(); }
 UMCheck::UmengSave& UMCheck::Store(engine::World& world) { return world.Context().Get<UmengSave>(); }
 
 void UMCheck::SaveUmeng(const std::string& key) { CountKey(Running(), key); }
@@ -104,7 +104,7 @@ void UMCheck::SaveUmengLocalData() { SaveWhole(Running()); }
 
 void UMCheck::ResetForNewRun() {
     Store() = UmengSave{};
-    GameContext().Get<UmengSaveWritten>().whole = false;
+    AmbientGameContext().Get<UmengSaveWritten>().whole = false;
 }
 
 std::string UMCheck::ToText(const UmengSave& save) {

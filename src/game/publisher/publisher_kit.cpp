@@ -15,7 +15,7 @@ struct RemoteState {
     int next = 1;
     bool raised = false;
 };
-RemoteState& Remote() { return GameContext().Get<RemoteState>(); }
+RemoteState& Remote() { return AmbientGameContext().Get<RemoteState>(); }
 RemoteState& Remote(engine::World& world) { return world.Context().Get<RemoteState>(); }
 } // namespace
 
@@ -49,10 +49,10 @@ PublisherKit& KitIn(engine::WorldContext& context) {
 
 PublisherKit& PublisherKit::Current(engine::World& world) { return KitIn(world.Context()); }
 
-PublisherKit& PublisherKit::Current() { return KitIn(GameContext()); }
+PublisherKit& PublisherKit::Current() { return KitIn(AmbientGameContext()); }
 
 void PublisherKit::Install(std::unique_ptr<PublisherKit> kit) {
-    GameContext().Get<KitSlot>().kit = kit ? std::move(kit) : std::make_unique<InactivePublisherKit>();
+    AmbientGameContext().Get<KitSlot>().kit = kit ? std::move(kit) : std::make_unique<InactivePublisherKit>();
 }
 
 int RemoteConfigHelper::Subscribe(Handler h) {
