@@ -30,31 +30,31 @@ public:
         if (o == Overlay::None) return;
         switch (o) {
         case Overlay::Splash:
-            title->SetText(Tr("host.splash.title"));
-            body->SetText(Tr("host.splash.body"));
+            title->SetText(Tr(GetWorld(), "host.splash.title"));
+            body->SetText(Tr(GetWorld(), "host.splash.body"));
             break;
         case Overlay::Interstitial:
-            title->SetText(Tr("host.interstitial.title"));
-            body->SetText(Tr("host.interstitial.body", host->ShowingPosition()));
+            title->SetText(Tr(GetWorld(), "host.interstitial.title"));
+            body->SetText(Tr(GetWorld(), "host.interstitial.body", host->ShowingPosition()));
             break;
         case Overlay::RewardedVideo: {
-            title->SetText(Tr("host.video.title"));
+            title->SetText(Tr(GetWorld(), "host.video.title"));
             int left = static_cast<int>(std::ceil(host->SecondsLeft()));
-            body->SetText(left > 0 ? Tr("host.video.wait", std::to_string(left)) : Tr("host.video.done"));
+            body->SetText(left > 0 ? Tr(GetWorld(), "host.video.wait", std::to_string(left)) : Tr(GetWorld(), "host.video.done"));
             break;
         }
         case Overlay::PrivacyPage:
-            title->SetText(Tr("host.privacy.title"));
-            body->SetText(Tr("host.privacy.body"));
+            title->SetText(Tr(GetWorld(), "host.privacy.title"));
+            body->SetText(Tr(GetWorld(), "host.privacy.body"));
             break;
         case Overlay::TermsPage:
-            title->SetText(Tr("host.terms.title"));
-            body->SetText(Tr("host.terms.body"));
+            title->SetText(Tr(GetWorld(), "host.terms.title"));
+            body->SetText(Tr(GetWorld(), "host.terms.body"));
             break;
         case Overlay::None: break;
         }
         close->GetNode()->SetActive(host->CanClose());
-        closeLabel->SetText(Tr(o == Overlay::RewardedVideo ? "host.close" : "host.back"));
+        closeLabel->SetText(Tr(GetWorld(), o == Overlay::RewardedVideo ? "host.close" : "host.back"));
     }
 };
 
@@ -69,7 +69,7 @@ void BuildHostOverlay(World& world, SimulatedAndroidHost* host) {
 
     Image* strip = CreateImage(world, "Banner", root, UiShape::Rect, {0.16f, 0.14f, 0.24f, 0.92f}, {0, 0}, {1080, 150});
     strip->GetNode()->GetComponent<RectTransform>()->Set({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
-    Text* bannerText = CreateText(world, "BannerText", strip->GetNode(), Tr("host.banner"), 44, {0, 0}, {900, 80}, {1, 1, 1, 0.9f});
+    Text* bannerText = CreateText(world, "BannerText", strip->GetNode(), Tr(world, "host.banner"), 44, {0, 0}, {900, 80}, {1, 1, 1, 0.9f});
     lang::Bind(bannerText, "host.banner");
     o->banner = strip->GetNode();
 
@@ -84,7 +84,7 @@ void BuildHostOverlay(World& world, SimulatedAndroidHost* host) {
     o->body->SetWrap(true);
     o->close = CreateButton(world, "Close", card->GetNode(), "", {0, -430}, {420, 130}, {0.98f, 0.45f, 0.55f, 1},
                             [host] { host->Close(); });
-    o->closeLabel = CreateText(world, "CloseLabel", o->close->GetNode(), Tr("host.close"), 52, {0, 0}, {400, 110}, {1, 1, 1, 1});
+    o->closeLabel = CreateText(world, "CloseLabel", o->close->GetNode(), Tr(world, "host.close"), 52, {0, 0}, {400, 110}, {1, 1, 1, 1});
     o->sheet->SetActive(false);
     o->banner->SetActive(false);
 }

@@ -66,7 +66,7 @@ TEST_P(LabelsFit, EveryLabelOfEveryScreenFitsItsRectangle) {
     run.world.GetSystem<engine::UiSystem>()->SetScreenSize(c.width, c.height);
     // The texts written from the run's state, at their longest.
     gm.userInfoScreen->GetNode()->SetActive(true);
-    gm.mainScreen->SaveNotice->SetText(SaveNoticeText("the save folder is read-only"));
+    gm.mainScreen->SaveNotice->SetText(SaveNoticeText(run.world, "the save folder is read-only"));
     gm.completeLevelScreen->CompleteLevelText->SetText(Tr("complete.title", "1000"));
     run.world.RunFrames(2);
 

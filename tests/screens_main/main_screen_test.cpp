@@ -288,6 +288,7 @@ TEST(MainScreen, AShopClosedDuringTheEntranceBringsTheScreenBackWhole) {
 }
 
 TEST(MainScreen, SaysInOneLineWhenProgressCannotBeSavedAndWhy) {
+    engine::World world;  // a fresh one speaks Chinese
     struct Case {
         const char* problem;
         const char* why;
@@ -300,7 +301,7 @@ TEST(MainScreen, SaysInOneLineWhenProgressCannotBeSavedAndWhy) {
         {"disk I/O error", "存档文件无法写入"},
     };
     for (const Case& c : cases) {
-        const std::string text = SaveNoticeText(c.problem);
+        const std::string text = SaveNoticeText(world, c.problem);
         if (!*c.problem) EXPECT_TRUE(text.empty());
         else EXPECT_NE(text.find(c.why), std::string::npos) << c.problem << ": " << text;
     }

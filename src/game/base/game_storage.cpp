@@ -24,7 +24,7 @@ engine::Storage& FromContext(engine::WorldContext& context) {
 }
 } // namespace
 
-engine::Storage& GameStorage::Get() { return FromContext(GameContext()); }
+engine::Storage& GameStorage::Get() { return FromContext(AmbientGameContext()); }
 
 engine::Storage& GameStorage::Get(engine::World& world) { return FromContext(world.Context()); }
 
@@ -32,4 +32,4 @@ void GameStorage::Install(engine::World& world, engine::Storage* storage) {
     world.Context().Get<StorageSlot>().installed = storage;
 }
 
-void GameStorage::Install(engine::Storage* storage) { GameContext().Get<StorageSlot>().installed = storage; }
+void GameStorage::Install(engine::Storage* storage) { AmbientGameContext().Get<StorageSlot>().installed = storage; }

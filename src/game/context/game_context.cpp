@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 
-engine::WorldContext& GameContext() {
+engine::WorldContext& AmbientGameContext() {
     if (engine::World* w = engine::World::Current()) return w->Context();
     static bool warned = false;
     if (!warned) {

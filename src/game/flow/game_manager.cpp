@@ -365,32 +365,36 @@ void GameManager::SednMissionStart() {
     eventParameters.clear();
     eventParameters["missionStartedType"] = std::string(gameRestarted ? "retry" : "new");
     eventParameters["CoinBalance"] = 0;
-    KorvoAnalyticsService::MissionStarted(CurrentLevel, eventParameters);
+    KorvoAnalyticsService::MissionStarted(GetWorld(), CurrentLevel, eventParameters);
 }
 
 void GameManager::SandMissionCompleted() {
     eventParameters.clear();
     eventParameters["CoinBalance"] = 0;
-    KorvoAnalyticsService::MissionCompleted(CurrentLevel, eventParameters);
+    KorvoAnalyticsService::MissionCompleted(GetWorld(), CurrentLevel, eventParameters);
 }
 
 void GameManager::SendMissionFailed() {
     eventParameters.clear();
     eventParameters["CoinBalance"] = 0;
-    KorvoAnalyticsService::MissionFailed(CurrentLevel, eventParameters);
+    KorvoAnalyticsService::MissionFailed(GetWorld(), CurrentLevel, eventParameters);
 }
 
 void GameManager::SendRVImpression(const std::string& location) {
-    EventParams p{{"location", location}, {"adReady", KorvoRewardedAds::IsReady() ? 1 : 0}, {"lastMissionID", CurrentLevel}};
-    KorvoAnalyticsService::LogCustomEvent("rvImpression", p);
+    EventParams p{{"location", location},
+                  {"adReady", KorvoRewardedAds::IsReady(GetWorld()) ? 1 : 0},
+                  {"lastMissionID", CurrentLevel}};
+    KorvoAnalyticsService::LogCustomEvent(GetWorld(), "rvImpression", p);
 }
 
 void GameManager::SendRVClicked(const std::string& location) {
-    EventParams p{{"location", location}, {"adReady", KorvoRewardedAds::IsReady() ? 1 : 0}, {"lastMissionID", CurrentLevel}};
-    KorvoAnalyticsService::LogCustomEvent("rvClicked", p);
+    EventParams p{{"location", location},
+                  {"adReady", KorvoRewardedAds::IsReady(GetWorld()) ? 1 : 0},
+                  {"lastMissionID", CurrentLevel}};
+    KorvoAnalyticsService::LogCustomEvent(GetWorld(), "rvClicked", p);
 }
 
 void GameManager::SendRVWatched(const std::string& location) {
     EventParams p{{"location", location}, {"lastMissionID", CurrentLevel}};
-    KorvoAnalyticsService::LogCustomEvent("rvWatched", p);
+    KorvoAnalyticsService::LogCustomEvent(GetWorld(), "rvWatched", p);
 }

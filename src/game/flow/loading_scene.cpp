@@ -17,7 +17,7 @@ void WaitForRemoteConfigReady::Awake() {
     subscribed_ = true;
     // Never unsubscribes; the weak token keeps a destroyed gate from being called.
     std::weak_ptr<void> life = Life();
-    RemoteConfigHelper::Subscribe([this, life](bool ready) {
+    RemoteConfigHelper::Subscribe(GetWorld(), [this, life](bool ready) {
         if (!life.expired()) LoadMainGameScene(ready);
     });
 }

@@ -69,12 +69,12 @@ std::string Text(Language l, std::string_view key) {
     return std::string(key);
 }
 
-Language Current() {
-    LanguageSlot& s = GameContext().Get<LanguageSlot>();
+namespace {
+Language CurrentIn(engine::WorldContext& context, engine::KeyValueStore& keys) {
+    LanguageSlot& s = context.Get<LanguageSlot>();
     if (s.override) return *s.override;
     if (!s.stored) {
         Language l = Language::Zh;
-        auto& keys = GameStorage::Keys();
         if (keys.HasKey(kStoredKey) && !Parse(keys.GetString(kStoredKey), l)) {
             engine::Log::Warning("strings: stored language \"", keys.GetString(kStoredKey), "\" is unknown; using zh");
             l = Language::Zh;
@@ -83,6 +83,11 @@ Language Current() {
     }
     return *s.stored;
 }
+} // namespace
+
+Language Current(engine::World& world) { return CurrentIn(world.Context(), GameStorage::Keys(world)); }
+
+Language Current() { return CurrentIn(AmbientGameContext(), GameStorage::Keys()); }
 
 void Choose(engine::World& world, Language l) {
     LanguageSlot& s = world.Context().Get<LanguageSlot>();
@@ -99,20 +104,27 @@ engine::Text* Bind(engine::Text* label, std::string key) {
     if (!label) return label;
     Bound* b = label->GetNode()->GetComponent<Bound>();
     if (!b) b = label->GetNode()->AddComponent<Bound>();
-    label->SetText(Tr(key));
+    label->SetText(Tr(label->GetWorld(), key));
     b->key = std::move(key);
     return label;
 }
 
 void Relabel(engine::World& world) {
     for (Bound* b : world.FindComponents<Bound>(true))
-        if (auto* t = b->GetNode()->GetComponent<engine::Text>()) t->SetText(Tr(b->key));
+        if (auto* t = b->GetNode()->GetComponent<engine::Text>()) t->SetText(Tr(world, b->key));
 }
 
 } // namespace lang
 
-std::string Tr(std::string_view key, const std::string& n) {
-    std::string s = Tr(key);
+namespace {
+std::string WithNumber(std::string s, const std::string& n) {
     if (size_t at = s.find("{n}"); at != std::string::npos) s.replace(at, 3, n);
     return s;
+}
+} // namespace
+
+std::string Tr(std::string_view key, const std::string& n) { return WithNumber(Tr(key), n); }
+
+std::string Tr(engine::World& world, std::string_view key, const std::string& n) {
+    return WithNumber(Tr(world, key), n);
 }

@@ -22,7 +22,9 @@ inline constexpr const char* kStoredKey = "language";
 bool Parse(std::string_view code, Language& out);
 const char* Code(Language l);
 
-// The running world's language: the --lang of this run, else the stored choice, else Chinese.
+// The world's language: the --lang of this run, else the stored choice, else Chinese. Without a
+// world: the running world's (tests).
+Language Current(engine::World& world);
 Language Current();
 // The player's choice in the world (the settings switch): stored, applied to every bound label at
 // once. It also ends a --lang override, since the player has now picked.
@@ -49,7 +51,10 @@ void Relabel(engine::World& world);
 
 } // namespace lang
 
-// The text of `key` in the running world's language.
-inline std::string Tr(std::string_view key) { return lang::Text(lang::Current(), key); }
+// The text of `key` in the world's language.
+inline std::string Tr(engine::World& world, std::string_view key) { return lang::Text(lang::Current(world), key); }
 // Tr with "{n}" replaced by `n` ("关卡 {n}").
+std::string Tr(engine::World& world, std::string_view key, const std::string& n);
+// The same in the running world's language (tests).
+inline std::string Tr(std::string_view key) { return lang::Text(lang::Current(), key); }
 std::string Tr(std::string_view key, const std::string& n);

@@ -103,12 +103,12 @@ void AdControl::ShowUser() {
 
 void AdControl::SendEvent(const std::string& id) {
     if (isShowAd) AndroidControl::Instance(GetWorld()).CallUmengOnEvent(id);
-    UMCheck::SaveUmeng(id);
+    UMCheck::SaveUmeng(GetWorld(), id);
 }
 
 void AdControl::SendEvent(const std::string& id, const std::string& value) {
     if (isShowAd) AndroidControl::Instance(GetWorld()).CallUmengOnEvent(id, value);
-    UMCheck::SaveUmeng(id, value);
+    UMCheck::SaveUmeng(GetWorld(), id, value);
 }
 
 void AdControl::UMStatistics(const std::string& id, const std::string& num) {

@@ -52,40 +52,59 @@ struct UmengSaveWritten {
 
 std::string Path(const std::string& a) { return engine::SaveFileStore::PathOf(a); }
 
-} // namespace
+// Where a log lives: its world's context and save files.
+struct LogPlace {
+    engine::WorldContext& context;
+    engine::SaveFileStore& saves;
+};
+LogPlace Running() { return {AmbientGameContext(), GameStorage::Saves()}; }
+LogPlace Of(engine::World& world) { return {world.Context(), GameStorage::Saves(world)}; }
 
-UMCheck::UmengSave& UMCheck::Store() { return GameContext().Get<UmengSave>(); }
-
-void UMCheck::SaveUmeng(const std::string& key) {
-    int32_t& count = Store().umengKey[key];
-    Bump(count);
-    SaveCount(Path("umengKey") + Path(key), count);
+void SaveWhole(LogPlace at) {
+    const std::string text = UMCheck::ToText(at.context.Get<UMCheck::UmengSave>());
+    const bool ok = at.saves.SaveText(UMCheck::kSaveId, text, engine::Durability::Relaxed);
+    if (!ok) Log::Warning("UMCheck: ", UMCheck::kSaveId, " not saved");
+    at.context.Get<UmengSaveWritten>().whole = ok;
 }
 
-void UMCheck::SaveUmeng(const std::string& key, const std::string& label) {
-    int32_t& count = Store().umengKeyLabel[key][label];
-    Bump(count);
-    SaveCount(Path("umengKeyLabel") + Path(key) + Path(label), count);
-}
-
-void UMCheck::SaveCount(const std::string& path, int32_t count) {
+void SaveCount(LogPlace at, const std::string& path, int32_t count) {
     // The first save of a run replaces the file; after it only the changed count is written.
-    if (!GameContext().Get<UmengSaveWritten>().whole) return SaveUmengLocalData();
-    if (!GameStorage::Saves().SaveEntries(kSaveId, {{path, Json(count)}}, engine::Durability::Relaxed)) {
-        Log::Warning("UMCheck: ", kSaveId, " not saved");
-        GameContext().Get<UmengSaveWritten>().whole = false;  // the next save writes it all again
+    if (!at.context.Get<UmengSaveWritten>().whole) return SaveWhole(at);
+    if (!at.saves.SaveEntries(UMCheck::kSaveId, {{path, Json(count)}}, engine::Durability::Relaxed)) {
+        Log::Warning("UMCheck: ", UMCheck::kSaveId, " not saved");
+        at.context.Get<UmengSaveWritten>().whole = false;  // the next save writes it all again
     }
 }
 
-void UMCheck::SaveUmengLocalData() {
-    const bool ok = GameStorage::Saves().SaveText(kSaveId, ToText(Store()), engine::Durability::Relaxed);
-    if (!ok) Log::Warning("UMCheck: ", kSaveId, " not saved");
-    GameContext().Get<UmengSaveWritten>().whole = ok;
+void CountKey(LogPlace at, const std::string& key) {
+    int32_t& count = at.context.Get<UMCheck::UmengSave>().umengKey[key];
+    Bump(count);
+    SaveCount(at, Path("umengKey") + Path(key), count);
 }
+
+void CountLabel(LogPlace at, const std::string& key, const std::string& label) {
+    int32_t& count = at.context.Get<UMCheck::UmengSave>().umengKeyLabel[key][label];
+    Bump(count);
+    SaveCount(at, Path("umengKeyLabel") + Path(key) + Path(label), count);
+}
+
+} // namespace
+
+UMCheck::UmengSave& UMCheck::Store() { return AmbientGameContext().Get<UmengSave>(); }
+UMCheck::UmengSave& UMCheck::Store(engine::World& world) { return world.Context().Get<UmengSave>(); }
+
+void UMCheck::SaveUmeng(const std::string& key) { CountKey(Running(), key); }
+void UMCheck::SaveUmeng(const std::string& key, const std::string& label) { CountLabel(Running(), key, label); }
+void UMCheck::SaveUmeng(engine::World& world, const std::string& key) { CountKey(Of(world), key); }
+void UMCheck::SaveUmeng(engine::World& world, const std::string& key, const std::string& label) {
+    CountLabel(Of(world), key, label);
+}
+
+void UMCheck::SaveUmengLocalData() { SaveWhole(Running()); }
 
 void UMCheck::ResetForNewRun() {
     Store() = UmengSave{};
-    GameContext().Get<UmengSaveWritten>().whole = false;
+    AmbientGameContext().Get<UmengSaveWritten>().whole = false;
 }
 
 std::string UMCheck::ToText(const UmengSave& save) {
@@ -120,8 +139,8 @@ void UMCheck::Init(engine::World& world) {
     if (!text) return;
     auto loaded = FromText(*text);
     if (!loaded) return;
-    auto apply = [save = std::move(*loaded)] {
-        Store() = save;
+    auto apply = [&world, save = std::move(*loaded)] {
+        Store(world) = save;
         printJson2();
     };
     world.GetTimers().After(0.5, std::move(apply));

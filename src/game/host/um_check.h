@@ -21,9 +21,13 @@ public:
 
     static constexpr const char* kSaveId = "UmengSave.dat";
 
-    // The store of this run (the running world's); it starts empty (the game never loads the saved one).
+    // The store of this run (the world's); it starts empty (the game never loads the saved one).
+    static UmengSave& Store(engine::World& world);
+    // The event counts, written to the world's save files.
+    static void SaveUmeng(engine::World& world, const std::string& key);
+    static void SaveUmeng(engine::World& world, const std::string& key, const std::string& label);
+    // The same for the running world (tests).
     static UmengSave& Store();
-
     static void SaveUmeng(const std::string& key);
     static void SaveUmeng(const std::string& key, const std::string& label);
     static void SaveUmengLocalData();
@@ -39,7 +43,4 @@ public:
     static std::optional<UmengSave> FromText(const std::string& text);
     // Forgets this run's counts (tests start a new run with it).
     static void ResetForNewRun();
-
-private:
-    static void SaveCount(const std::string& path, int32_t count);
 };

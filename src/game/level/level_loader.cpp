@@ -432,7 +432,7 @@ const LevelLibrary& FromContext(engine::WorldContext& context) {
 }
 } // namespace
 
-const LevelLibrary& LevelLibrary::Get() { return FromContext(GameContext()); }
+const LevelLibrary& LevelLibrary::Get() { return FromContext(AmbientGameContext()); }
 
 const LevelLibrary& LevelLibrary::Get(engine::World& world) { return FromContext(world.Context()); }
 

@@ -24,7 +24,7 @@ public:
     using SingletonBehaviour<LevelManager>::instance;
     using TemplateList = std::vector<const LevelTemplate*>;
 
-    // Design values. The six lists are filled from LevelLibrary::Get() on the first build when
+    // Design values. The six lists are filled from LevelLibrary::Get(world) on the first build when
     // all of them are still empty; a stage or a test may fill them itself before that.
     TemplateList StartLevelTemplates;
     TemplateList StartLevelTemplatesWithoutObstacles;

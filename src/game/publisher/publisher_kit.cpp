@@ -15,7 +15,8 @@ struct RemoteState {
     int next = 1;
     bool raised = false;
 };
-RemoteState& Remote() { return GameContext().Get<RemoteState>(); }
+RemoteState& Remote() { return AmbientGameContext().Get<RemoteState>(); }
+RemoteState& Remote(engine::World& world) { return world.Context().Get<RemoteState>(); }
 } // namespace
 
 int PublisherKit::AddReadyHandler(ReadyHandler h) {
@@ -38,14 +39,20 @@ void PublisherKit::RaiseReady(bool ready) {
     }
 }
 
-PublisherKit& PublisherKit::Current() {
-    KitSlot& s = GameContext().Get<KitSlot>();
+namespace {
+PublisherKit& KitIn(engine::WorldContext& context) {
+    KitSlot& s = context.Get<KitSlot>();
     if (!s.kit) s.kit = std::make_unique<InactivePublisherKit>();
     return *s.kit;
 }
+} // namespace
+
+PublisherKit& PublisherKit::Current(engine::World& world) { return KitIn(world.Context()); }
+
+PublisherKit& PublisherKit::Current() { return KitIn(AmbientGameContext()); }
 
 void PublisherKit::Install(std::unique_ptr<PublisherKit> kit) {
-    GameContext().Get<KitSlot>().kit = kit ? std::move(kit) : std::make_unique<InactivePublisherKit>();
+    AmbientGameContext().Get<KitSlot>().kit = kit ? std::move(kit) : std::make_unique<InactivePublisherKit>();
 }
 
 int RemoteConfigHelper::Subscribe(Handler h) {
@@ -61,14 +68,23 @@ void RemoteConfigHelper::Unsubscribe(int id) {
 
 bool RemoteConfigHelper::Raised() { return Remote().raised; }
 
-void RemoteConfigHelper::Start() {
-    GetNode()->SetSurviveStageLoads();
-    if (!Remote().raised) Raise(PublisherKit::Current().RemoteConfigReady());
+int RemoteConfigHelper::Subscribe(engine::World& world, Handler h) {
+    RemoteState& r = Remote(world);
+    int id = r.next++;
+    r.handlers.emplace_back(id, std::move(h));
+    return id;
 }
 
-void RemoteConfigHelper::Raise(bool ready) {
-    Remote().raised = true;
-    auto copy = Remote().handlers;
+bool RemoteConfigHelper::Raised(engine::World& world) { return Remote(world).raised; }
+
+void RemoteConfigHelper::Start() {
+    GetNode()->SetSurviveStageLoads();
+    if (!Remote(GetWorld()).raised) Raise(GetWorld(), PublisherKit::Current(GetWorld()).RemoteConfigReady());
+}
+
+void RemoteConfigHelper::Raise(engine::World& world, bool ready) {
+    Remote(world).raised = true;
+    auto copy = Remote(world).handlers;
     for (auto& [id, h] : copy)
         if (h) h(ready);
 }

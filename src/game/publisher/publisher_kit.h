@@ -33,7 +33,9 @@ public:
     void RaiseReady(bool ready);
     size_t ReadyHandlerCount() const { return readyHandlers_.size(); }
 
-    // The kit the running world's game talks to (the inactive one unless replaced).
+    // The kit the world's game talks to (the inactive one unless replaced); without a world, the
+    // running world's (tests).
+    static PublisherKit& Current(engine::World& world);
     static PublisherKit& Current();
     static void Install(std::unique_ptr<PublisherKit> kit);  // null: back to the inactive kit
 
@@ -84,8 +86,18 @@ public:
     bool RemoteConfigReady() override { return true; }
 };
 
-// The static faces the game calls.
+// The static faces the game calls, with the world it runs in (the forms without one ask the running
+// world: tests).
 struct KorvoRewardedAds {
+    static bool IsReady(engine::World& w) { return PublisherKit::Current(w).IsReady(); }
+    static void Show(engine::World& w, const std::string& location, std::function<void(bool)> onEnd) {
+        PublisherKit::Current(w).Show(location, std::move(onEnd));
+    }
+    static int AddReadyHandler(engine::World& w, PublisherKit::ReadyHandler h) {
+        return PublisherKit::Current(w).AddReadyHandler(std::move(h));
+    }
+    static void RemoveReadyHandler(engine::World& w, int id) { PublisherKit::Current(w).RemoveReadyHandler(id); }
+
     static bool IsReady() { return PublisherKit::Current().IsReady(); }
     static void Show(const std::string& location, std::function<void(bool)> onEnd) {
         PublisherKit::Current().Show(location, std::move(onEnd));
@@ -95,6 +107,18 @@ struct KorvoRewardedAds {
 };
 
 struct KorvoAnalyticsService {
+    static void MissionStarted(engine::World& w, int id, const EventParams& p) {
+        PublisherKit::Current(w).MissionStarted(id, p);
+    }
+    static void MissionCompleted(engine::World& w, int id, const EventParams& p) {
+        PublisherKit::Current(w).MissionCompleted(id, p);
+    }
+    static void MissionFailed(engine::World& w, int id, const EventParams& p) {
+        PublisherKit::Current(w).MissionFailed(id, p);
+    }
+    static void LogCustomEvent(engine::World& w, const std::string& n, const EventParams& p) {
+        PublisherKit::Current(w).LogCustomEvent(n, p);
+    }
     static void MissionStarted(int id, const EventParams& p) { PublisherKit::Current().MissionStarted(id, p); }
     static void MissionCompleted(int id, const EventParams& p) { PublisherKit::Current().MissionCompleted(id, p); }
     static void MissionFailed(int id, const EventParams& p) { PublisherKit::Current().MissionFailed(id, p); }
@@ -105,11 +129,15 @@ struct KorvoAnalyticsService {
 class RemoteConfigHelper : public engine::Component {
 public:
     using Handler = std::function<void(bool)>;
+    // In the world the subscriber runs in.
+    static int Subscribe(engine::World& world, Handler h);
+    static bool Raised(engine::World& world);
+    // In the running world (tests).
     static int Subscribe(Handler h);
     static void Unsubscribe(int id);
     static bool Raised();
     void Start() override;  // the kit's service starts: raise the event once
 
 private:
-    static void Raise(bool ready);
+    static void Raise(engine::World& world, bool ready);
 };

@@ -81,7 +81,7 @@ void CompleteLevelScreen::OnEnable() {
     if (GemCounter) GemCounter->SetText(UIUtils::ToSI(gm ? gm->GemCounter - gm->LevelGemsBanked() : 0));
 
     int level = gm ? gm->CurrentLevel : 1;
-    if (CompleteLevelText) CompleteLevelText->SetText(Tr("complete.title", std::to_string(level)));
+    if (CompleteLevelText) CompleteLevelText->SetText(Tr(GetWorld(), "complete.title", std::to_string(level)));
 
     auto& tm = engine::TweenManager::Of(GetWorld());
     completeLevelSequence = tm.NewSequence();
@@ -107,9 +107,9 @@ void CompleteLevelScreen::OnEnable() {
 
     SetScale(CoinsRVBtn, {1, 1, 0});
     SetScale(NotACoinsRVBtn, {1, 1, 0});
-    if (readyHandler) KorvoRewardedAds::RemoveReadyHandler(readyHandler);
-    readyHandler = KorvoRewardedAds::AddReadyHandler([this](bool ready) { RVCheck(ready); });
-    RVCheck(KorvoRewardedAds::IsReady());
+    if (readyHandler) KorvoRewardedAds::RemoveReadyHandler(GetWorld(), readyHandler);
+    readyHandler = KorvoRewardedAds::AddReadyHandler(GetWorld(), [this](bool ready) { RVCheck(ready); });
+    RVCheck(KorvoRewardedAds::IsReady(GetWorld()));
 }
 
 void CompleteLevelScreen::OnDisable() {
@@ -117,7 +117,7 @@ void CompleteLevelScreen::OnDisable() {
     CoinsRVBtnTweener.Kill(false);
     NotACoinsRVBtnTweener.Kill(false);
     if (readyHandler) {
-        KorvoRewardedAds::RemoveReadyHandler(readyHandler);
+        KorvoRewardedAds::RemoveReadyHandler(GetWorld(), readyHandler);
         readyHandler = 0;
     }
     ReturnGems();
@@ -125,7 +125,7 @@ void CompleteLevelScreen::OnDisable() {
 
 void CompleteLevelScreen::OnDestroy() {
     // The kit outlives the stage: never leave it a handler into a freed screen.
-    if (readyHandler) KorvoRewardedAds::RemoveReadyHandler(readyHandler);
+    if (readyHandler) KorvoRewardedAds::RemoveReadyHandler(GetWorld(), readyHandler);
     readyHandler = 0;
 }
 
@@ -181,7 +181,7 @@ void CompleteLevelScreen::ShowNextBtnExtend() {
         })
         .SetTarget(this);
     engine::Node* offer = nullptr;
-    if (KorvoRewardedAds::IsReady()) {
+    if (KorvoRewardedAds::IsReady(GetWorld())) {
         Show(CoinsRVBtn, true);
         Show(NotACoinsRVBtn, false);
         offer = CoinsRVBtn;
@@ -235,7 +235,7 @@ void CompleteLevelScreen::CoinsRVBtnClick() {
     GameManager* gm = GameManager::instance(GetWorld());
     if (gm) gm->SendRVClicked(kPlacement);
     std::weak_ptr<void> alive = Life();
-    KorvoRewardedAds::Show(kPlacement, [this, alive](bool shouldReward) {
+    KorvoRewardedAds::Show(GetWorld(), kPlacement, [this, alive](bool shouldReward) {
         if (alive.expired()) return;
         if (!shouldReward) {
             ShowNextBtn();
@@ -423,7 +423,7 @@ CompleteLevelScreen* BuildCompleteLevelScreen(engine::World& w, engine::Node* sc
     bannerBg->SetCornerRadius(70);
     Anchor(RectOf(bannerBg), {0.5f, 1}, {0, -330});
     s->CompleteLevelBG = bannerBg->GetNode();
-    s->CompleteLevelText = style::Label(w, "CompleteLevelText", root, Tr("complete.title", "1"), 92, {0, 0}, {820, 230});
+    s->CompleteLevelText = style::Label(w, "CompleteLevelText", root, Tr(w, "complete.title", "1"), 92, {0, 0}, {820, 230});
     s->CompleteLevelText->SetShadow({0, 0, 0, 0.35f}, {0, -6});
     Anchor(RectOf(s->CompleteLevelText), {0.5f, 1}, {0, -330});
 

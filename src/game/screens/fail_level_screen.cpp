@@ -43,12 +43,12 @@ void FailLevelScreen::OnEnable() {
         return;
     }
     failLevelScreenSequence.OnComplete([this] { EntranceEnd(); });
-    if (readyHandler_) KorvoRewardedAds::RemoveReadyHandler(readyHandler_);
+    if (readyHandler_) KorvoRewardedAds::RemoveReadyHandler(GetWorld(), readyHandler_);
     std::weak_ptr<void> life = Life();
-    readyHandler_ = KorvoRewardedAds::AddReadyHandler([this, life](bool ready) {
+    readyHandler_ = KorvoRewardedAds::AddReadyHandler(GetWorld(), [this, life](bool ready) {
         if (!life.expired()) RVCheck(ready);
     });
-    RVCheck(KorvoRewardedAds::IsReady());
+    RVCheck(KorvoRewardedAds::IsReady(GetWorld()));
 }
 
 void FailLevelScreen::EntranceEnd() {
@@ -112,7 +112,7 @@ void FailLevelScreen::SkipRVBtnClick() {
     if (AudioManager* a = AudioManager::instance(GetWorld())) a->PlayButtonClick();
     if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVClicked(kLocation);
     std::weak_ptr<void> life = Life();
-    KorvoRewardedAds::Show(kLocation, [this, life](bool rewarded) {
+    KorvoRewardedAds::Show(GetWorld(), kLocation, [this, life](bool rewarded) {
         if (life.expired()) return;
         if (rewarded) {
             GameManager* gm = GameManager::instance(GetWorld());
@@ -134,7 +134,7 @@ void FailLevelScreen::NotAbailableSkipRVBtnClick() {
     if (!NotAvailableSkipText) return;
     notAvailableOwnText_ = NotAvailableSkipText->GetText();
     notAvailableShown_ = true;
-    NotAvailableSkipText->SetText(Tr("fail.not_available"));
+    NotAvailableSkipText->SetText(Tr(GetWorld(), "fail.not_available"));
     notAvaliableSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableSequence.AppendInterval(kNotAvailableTime).SetTarget(this).OnComplete([this] { RestoreNotAvailableText(); });
 }
@@ -149,7 +149,7 @@ void FailLevelScreen::OnDisable() {
     failLevelScreenSequence.Kill(true);
     KillOfferTweens();
     if (readyHandler_) {
-        KorvoRewardedAds::RemoveReadyHandler(readyHandler_);
+        KorvoRewardedAds::RemoveReadyHandler(GetWorld(), readyHandler_);
         readyHandler_ = 0;
     }
     // The game manager's reset kills every tween first, the message's timer too: without this the

@@ -29,8 +29,8 @@ namespace {
 
 std::string LevelLabel(engine::World& world, int level) {
     LevelManager* lm = LevelManager::instance(world);
-    if (lm && lm->isBossLevel) return Tr("game.boss");
-    return Tr("game.level", std::to_string(level));
+    if (lm && lm->isBossLevel) return Tr(world, "game.boss");
+    return Tr(world, "game.level", std::to_string(level));
 }
 
 engine::RectTransform* RectOf(engine::Component* c) {
@@ -361,7 +361,7 @@ GameScreen* BuildGameScreen(engine::World& w, engine::Node* screensRoot) {
     const Vec2 top{0.5f, 1}, topLeft{0, 1}, topRight{1, 1}, bottom{0.5f, 0};
 
     // Top: the level label over the progress bar.
-    engine::Text* level = style::Label(w, "LevelText", root, Tr("game.level", "1"), 76, {0, 0}, {700, 110});
+    engine::Text* level = style::Label(w, "LevelText", root, Tr(w, "game.level", "1"), 76, {0, 0}, {700, 110});
     Place(level, top, {0, -125}, {700, 110});
     ProgressBar* bar = BuildProgressBar(w, root, {0, -205}, {520, 40});
 

@@ -217,7 +217,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
     if (!player) return;
     playerItem = player;
     if (auto* bg = player->GetNode()->GetComponent<engine::Image>()) bg->SetColor({1, 1, 1, 1});
-    if (player->Nickname) player->Nickname->SetText(Tr("board.you"));
+    if (player->Nickname) player->Nickname->SetText(Tr(GetWorld(), "board.you"));
     if (player->Score) player->Score->SetText(std::to_string(lastScore));
     if (player->Flag) player->Flag->SetColor({1, 1, 1, 0});
     // Dark type on the bright row, the place in deep gold.

@@ -110,19 +110,19 @@ void MainScreen::Start() {
     UmengDisMgr::Instance(GetWorld()).CountOnPeoples("new02");
 }
 
-std::string SaveNoticeText(const std::string& problem) {
+std::string SaveNoticeText(engine::World& world, const std::string& problem) {
     if (problem.empty()) return {};
     auto has = [&](const char* w) { return problem.find(w) != std::string::npos; };
     const char* why = has("full") ? "main.save_full"
                       : has("readonly") || has("read-only") || has("unable to open") || has("ermission")
                           ? "main.save_dir"
                           : "main.save_file";
-    return Tr("main.save_error", Tr(why));
+    return Tr(world, "main.save_error", Tr(world, why));
 }
 
 void MainScreen::OnEnable() {
     if (SaveNotice) {
-        const std::string notice = SaveNoticeText(GameStorage::Get(GetWorld()).SaveProblem());
+        const std::string notice = SaveNoticeText(GetWorld(), GameStorage::Get(GetWorld()).SaveProblem());
         SaveNotice->SetText(notice);
         SaveNotice->GetNode()->SetActive(!notice.empty());
     }
@@ -162,9 +162,9 @@ void MainScreen::OnEnable() {
     if (HasNoRV(GetWorld())) return;
 
     Unsubscribe();
-    readyKit_ = &PublisherKit::Current();
-    readyHandler_ = KorvoRewardedAds::AddReadyHandler([this](bool ready) { RVCheck(ready); });
-    RVCheck(KorvoRewardedAds::IsReady());
+    readyKit_ = &PublisherKit::Current(GetWorld());
+    readyHandler_ = KorvoRewardedAds::AddReadyHandler(GetWorld(), [this](bool ready) { RVCheck(ready); });
+    RVCheck(KorvoRewardedAds::IsReady(GetWorld()));
 
     auto pulse = [](Node* n) {
         if (!n) return engine::Tween();
@@ -190,7 +190,8 @@ void MainScreen::OnDestroy() { Unsubscribe(); }
 
 void MainScreen::Unsubscribe() {
     // Only the kit that handed out the id knows it; a kit installed since has none of ours.
-    if (readyHandler_ && readyKit_ == &PublisherKit::Current()) KorvoRewardedAds::RemoveReadyHandler(readyHandler_);
+    if (readyHandler_ && readyKit_ == &PublisherKit::Current(GetWorld()))
+        KorvoRewardedAds::RemoveReadyHandler(GetWorld(), readyHandler_);
     readyHandler_ = 0;
     readyKit_ = nullptr;
 }
@@ -219,7 +220,7 @@ void MainScreen::BallBuffOnClick() {
     Show(BallBuff, false);
     Show(NotAvailableBallBuffBtn, false);
     if (GameManager* gm = GameManager::instance(GetWorld())) gm->SendRVClicked(kPlacement);
-    KorvoRewardedAds::Show(kPlacement, [&world = GetWorld()](bool shouldReward) {
+    KorvoRewardedAds::Show(GetWorld(), kPlacement, [&world = GetWorld()](bool shouldReward) {
         if (!shouldReward) return;
         if (GameManager* gm = GameManager::instance(world)) gm->SendRVWatched(kPlacement);
         if (LevelManager* lm = LevelManager::instance(world)) lm->CreateOneBallBuff();
@@ -357,7 +358,7 @@ void MainScreen::ShowBossGoal() {
     if (!BossGoal) return;
     const int depth = BossBucketDepth();
     BossGoal->GetNode()->SetActive(depth > 0);
-    bossGoalText_ = depth > 0 ? Tr("main.boss_goal", std::to_string(depth)) : std::string();
+    bossGoalText_ = depth > 0 ? Tr(GetWorld(), "main.boss_goal", std::to_string(depth)) : std::string();
     BossGoal->SetText(bossGoalText_);
 }
 
@@ -486,7 +487,7 @@ void MainScreen::Update(float) {
     if (Tagline) Tagline->GetNode()->SetActive(TaglineHasRoom());
     // A language switch in the settings over this screen: the goal line follows like bound labels.
     if (BossGoal && !bossGoalText_.empty() &&
-        bossGoalText_ != Tr("main.boss_goal", std::to_string(BossBucketDepth())))
+        bossGoalText_ != Tr(GetWorld(), "main.boss_goal", std::to_string(BossBucketDepth())))
         ShowBossGoal();
 }
 

@@ -20,8 +20,9 @@ class PublisherKit;
 
 using CloseCallback = std::function<void()>;
 
-// The main screen's one line for a player whose progress cannot be saved; empty while it can.
-std::string SaveNoticeText(const std::string& storageProblem);
+// The main screen's one line, in the world's language, for a player whose progress cannot be saved;
+// empty while it can.
+std::string SaveNoticeText(engine::World& world, const std::string& storageProblem);
 
 class MainScreen : public engine::Component {
 public:

@@ -68,13 +68,13 @@ inline engine::Button* ButtonWithLabel(engine::World& w, const std::string& name
 // Label and ButtonWithLabel with the text of a string-table key: they follow the language.
 inline engine::Text* TrLabel(engine::World& w, const std::string& name, engine::Node* parent, const std::string& key,
                              float size, const engine::Vec2& pos, const engine::Vec2& box, const Color& color = kWhite) {
-    return lang::Bind(Label(w, name, parent, Tr(key), size, pos, box, color), key);
+    return lang::Bind(Label(w, name, parent, Tr(w, key), size, pos, box, color), key);
 }
 
 inline engine::Button* TrButton(engine::World& w, const std::string& name, engine::Node* parent, const std::string& key,
                                 const engine::Vec2& pos, const engine::Vec2& size, const Color& color,
                                 std::function<void()> onClick = {}) {
-    engine::Button* b = ButtonWithLabel(w, name, parent, Tr(key), pos, size, color, std::move(onClick));
+    engine::Button* b = ButtonWithLabel(w, name, parent, Tr(w, key), pos, size, color, std::move(onClick));
     if (engine::Node* l = b->GetNode()->FindChild("Label")) lang::Bind(l->GetComponent<engine::Text>(), key);
     return b;
 }

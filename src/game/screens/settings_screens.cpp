@@ -78,7 +78,7 @@ void SettingsScreen::VibrationSwitch() {
 }
 
 void SettingsScreen::LanguageSwitch() {
-    lang::Choose(GetWorld(), lang::Current() == Language::Zh ? Language::En : Language::Zh);
+    lang::Choose(GetWorld(), lang::Current(GetWorld()) == Language::Zh ? Language::En : Language::Zh);
     // Bound labels follow at once; the level label is written from a number, so write it again.
     GameManager* gm = GameManager::instance(GetWorld());
     if (gm && gm->gameScreen) gm->gameScreen->SetLevel(gm->CurrentLevel);
@@ -183,15 +183,15 @@ bool InMemory(engine::Storage& s) { return s.Status() == engine::OpenStatus::InM
 std::string UserInfoScreen::InfoText(engine::World& world) {
     engine::Storage& s = GameStorage::Get(world);
     // Lines are broken in the tables: the wrapper would start a line with punctuation.
-    std::string text = Tr("userinfo.game", BALLMAZE_VERSION) + "\n\n" + Tr("userinfo.kept") + "\n\n";
-    text += InMemory(s) ? Tr("userinfo.memory") : Tr("userinfo.start_over");
+    std::string text = Tr(world, "userinfo.game", BALLMAZE_VERSION) + "\n\n" + Tr(world, "userinfo.kept") + "\n\n";
+    text += InMemory(s) ? Tr(world, "userinfo.memory") : Tr(world, "userinfo.start_over");
     return text;
 }
 
 std::string UserInfoScreen::PathInfo(engine::World& world) {
     engine::Storage& s = GameStorage::Get(world);
     if (InMemory(s)) return {};
-    return Tr("userinfo.where") + "\n" + BreakPath(s.Path(), 44);
+    return Tr(world, "userinfo.where") + "\n" + BreakPath(s.Path(), 44);
 }
 
 void UserInfoScreen::Awake() { ChangeFrontManger::Instance(GetWorld()).FrontChange(GetNode()); }

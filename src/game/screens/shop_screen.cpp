@@ -95,9 +95,9 @@ void ShopScreen::OnEnable() {
     if (started) OpenShop();
     page1Lock = false;
     page2Lock = false;
-    if (rvCheckHandler_) KorvoRewardedAds::RemoveReadyHandler(rvCheckHandler_);
-    rvCheckHandler_ = KorvoRewardedAds::AddReadyHandler([this](bool ready) { RVCheck(ready); });
-    UpdateButtons(KorvoRewardedAds::IsReady());
+    if (rvCheckHandler_) KorvoRewardedAds::RemoveReadyHandler(GetWorld(), rvCheckHandler_);
+    rvCheckHandler_ = KorvoRewardedAds::AddReadyHandler(GetWorld(), [this](bool ready) { RVCheck(ready); });
+    UpdateButtons(KorvoRewardedAds::IsReady(GetWorld()));
     auto pulse = [](engine::Node* n) -> engine::Tween {
         if (!n) return {};
         n->SetLocalScale({1, 1, 1});
@@ -121,12 +121,12 @@ void ShopScreen::OnDisable() {
     ShopRVButtonTweener.Kill();
     NotAvaliableShopRVButtonTweener.Kill();
     if (RotateController* c = LevelController(GetWorld())) c->SetEnabled(true);
-    if (rvCheckHandler_) KorvoRewardedAds::RemoveReadyHandler(rvCheckHandler_);
+    if (rvCheckHandler_) KorvoRewardedAds::RemoveReadyHandler(GetWorld(), rvCheckHandler_);
     rvCheckHandler_ = 0;
 }
 
 void ShopScreen::OnDestroy() {
-    if (rvCheckHandler_) KorvoRewardedAds::RemoveReadyHandler(rvCheckHandler_);
+    if (rvCheckHandler_) KorvoRewardedAds::RemoveReadyHandler(GetWorld(), rvCheckHandler_);
     rvCheckHandler_ = 0;
 }
 
@@ -188,7 +188,7 @@ void ShopScreen::OpenShop() {
     GameManager* gm = GameManager::instance(GetWorld());
     SetGems(gm ? gm->GemCounter : 0);
     started = true;
-    UpdateButtons(KorvoRewardedAds::IsReady());
+    UpdateButtons(KorvoRewardedAds::IsReady(GetWorld()));
 }
 
 void ShopScreen::UpdateButtons(bool isRvReady) {
@@ -251,7 +251,7 @@ void ShopScreen::UnlockRandom() {
     gm->SpendGems(price);
     SetGems(gm->GemCounter);
     gm->SaveData(gm->CurrentLevel);
-    UpdateButtons(KorvoRewardedAds::IsReady());
+    UpdateButtons(KorvoRewardedAds::IsReady(GetWorld()));
 
     engine::Sequence seq = engine::tween::NewSequence(GetWorld());
     if (shuffled.size() > 1) {
@@ -341,7 +341,7 @@ void ShopScreen::ShopRVBtnClick() {
     GameManager* clicked = GameManager::instance(GetWorld());
     if (clicked) clicked->SendRVClicked(kShopRVLocation);
     std::weak_ptr<void> life = Life();
-    KorvoRewardedAds::Show(kShopRVLocation, [this, life](bool shouldReward) {
+    KorvoRewardedAds::Show(GetWorld(), kShopRVLocation, [this, life](bool shouldReward) {
         if (life.expired()) return;
         GameManager* gm = GameManager::instance(GetWorld());
         if (shouldReward && gm) {
@@ -378,7 +378,7 @@ void ShopScreen::CreditVideoGems(int id) {
     if (!gm) return;
     gm->GemCollect(kShopRVGems);
     SetGems(gm->GemCounter);
-    UpdateButtons(KorvoRewardedAds::IsReady());
+    UpdateButtons(KorvoRewardedAds::IsReady(GetWorld()));
 }
 
 void ShopScreen::GemFlight() {
@@ -428,14 +428,14 @@ void ShopScreen::NotAbaliableRVBtnClick() {
     RestoreRVLabel();  // in case a reset killed the restore without running it
     if (!NotAvaliableShopRVText) return;
     rvLabelToRestore_ = NotAvaliableShopRVText->GetText();
-    NotAvaliableShopRVText->SetText(Tr("shop.not_yet"));
+    NotAvaliableShopRVText->SetText(Tr(GetWorld(), "shop.not_yet"));
     notAvaliableRVSequence = engine::tween::NewSequence(GetWorld());
     notAvaliableRVSequence.AppendInterval(1.0f);
     notAvaliableRVSequence.AppendCallback([this] { RestoreRVLabel(); });
     notAvaliableRVSequence.SetTarget(this);
 }
 
-void ShopScreen::ChangePage() { UpdateButtons(KorvoRewardedAds::IsReady()); }
+void ShopScreen::ChangePage() { UpdateButtons(KorvoRewardedAds::IsReady(GetWorld())); }
 
 void ShopScreen::Close() {
     if (HSS) HSS->SetPage(0, false);
