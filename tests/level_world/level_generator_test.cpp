@@ -355,3 +355,27 @@ TEST(GameFlow, TheFirstHundredAndTwentyLevelsMeetFiftyTemplatesWithoutQuickRepea
         for (size_t j = i + 1; j < names.size() && j <= i + 3; ++j)
             EXPECT_NE(names[i], names[j]) << "levels " << i + 1 << " and " << j + 1;
 }
+
+// Hours of play on the shipped set: the first 300 levels (about five hours) meet at least 150
+// templates, and no regular template comes back within 40 levels (the list's length decides it,
+// see VarietyOfTheFirstThreeHundredLevelsPerListLength).
+TEST(GameFlow, TheFirstThreeHundredLevelsMeetAHundredAndFiftyTemplatesNoneBackWithinForty) {
+    LevelWorld run;
+    LevelManager* lm = LevelManager::instance(run.world);
+    ASSERT_NE(lm, nullptr);
+    std::map<std::string, int> last;
+    int shortest = 1 << 30;
+    std::string where;
+    for (int level = 1; level <= 300; ++level) {
+        const LevelTemplate* t = lm->ChooseTemplate(level).template_;
+        ASSERT_NE(t, nullptr) << "level " << level;
+        auto it = last.find(t->name);
+        if (it != last.end() && level - it->second < shortest) {
+            shortest = level - it->second;
+            where = t->name + " at levels " + std::to_string(it->second) + " and " + std::to_string(level);
+        }
+        last[t->name] = level;
+    }
+    EXPECT_GE(last.size(), 150u);
+    EXPECT_GE(shortest, 40) << where;
+}
