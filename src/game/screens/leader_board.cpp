@@ -265,7 +265,7 @@ void LeaderBoardView::Create(int levelScore, int lastScore, int currentPosition,
     auto& tm = engine::TweenManager::Of(GetWorld());
     sequence = tm.NewSequence();
     sequence.AppendInterval(1.0f);
-    sequence.AppendCallback([this, rowNode, content1] {
+    sequence.AppendCallback([rowNode, content1] {
         // Stays still over the window while the content scrolls under it.
         engine::Node* holder = content1->GetNode()->Parent() ? content1->GetNode()->Parent()->Parent() : nullptr;
         if (holder) rowNode->SetParent(holder, true);
