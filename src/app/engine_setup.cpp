@@ -19,7 +19,11 @@ void AddEngineSystems(engine::World& world, const EngineSetup& setup) {
     world.AddSystem<engine::UiSystem>();
     engine::Platform platform = engine::ParsePlatform(setup.platform).value_or(engine::Platform::Other);
     engine::HostFacility::Install(world, platform);
-    world.AddSystem<engine::PhysicsWorld>();
+    // The lean step: Box2D's time-of-impact pass only in frames whose walls move, our own sweep for the
+    // few fast balls elsewhere, and sub-steps only for what a moving wall can reach (docs/physics.md).
+    auto* physics = world.AddSystem<engine::PhysicsWorld>();
+    physics->SetContinuousPolicy(engine::ContinuousPolicy::SweepFastBodies);
+    physics->SetSubStepNearWallsOnly(true);
     engine::TweenManager::Of(world);
     world.AddSystem<engine::AudioSystem>(engine::CreateAudioBackend(setup.headless));
     world.AddSystem<engine::Haptics>();
