@@ -97,9 +97,12 @@ void PhysicsWorld::CheckSweeps(const Frame& f) {
         b2Body* b = rb->body_;
         const b2Vec2 c0(s.x, s.y);
         const b2Vec2 c1 = b->GetWorldCenter();
-        // The same margin as the pass's switch: a centre that has not passed a wall's middle is
-        // pushed back out on its own side by the next solve.
-        if (Len(c1 - c0) <= kContinuousFraction * (rb->innerRadius_ + wallInner)) continue;
+        // The pass's switch: a centre that has not passed a wall's middle is pushed back out on
+        // its own side by the next solve. But at most the body's own radius: Box2D has no contact
+        // until shapes overlap, so a body that starts a hair off a thick wall and moves further
+        // than its radius ends with its centre inside the wall (seen as a ball through it).
+        const float margin = std::min(kContinuousFraction * (rb->innerRadius_ + wallInner), rb->innerRadius_);
+        if (Len(c1 - c0) <= margin) continue;
         ++sweptBodies_;
         b2Sweep sweep;
         sweep.localCenter = b->GetLocalCenter();
