@@ -29,7 +29,8 @@ RigidBody* BodyOf(b2Body* b) { return reinterpret_cast<RigidBody*>(b->GetUserDat
 
 void PhysicsWorld::WatchJams() {
     // Bodies of a frame that stayed put through the jam turn; most steps have none.
-    std::vector<RigidBody*> still;
+    std::vector<RigidBody*>& still = jamStill_;
+    still.clear();
     for (size_t i = 0; i < bodies_.size(); ++i) {
         RigidBody* rb = bodies_[i];
         const Frame* f = rb->frame_;
@@ -51,8 +52,9 @@ void PhysicsWorld::WatchJams() {
     // but a few balls wedged against each other between walls are, all of them still through the
     // turn and touching nothing else that moves (two balls bridging a gap between a peg and a
     // corner hold each other there as firmly as one ball in a crevice).
-    std::vector<RigidBody*> group;
-    std::vector<RigidBody*> done;
+    std::vector<RigidBody*>& group = jamGroup_;
+    std::vector<RigidBody*>& done = jamSeen_;
+    done.clear();
     for (RigidBody* first : still) {
         if (std::find(done.begin(), done.end(), first) != done.end()) continue;
         group.assign(1, first);
