@@ -188,21 +188,22 @@ TEST(PhysicsFrame, FastSpinNeedsNoSubStepsAndKeepsEveryBallIn) {
     EXPECT_GT(allInFrame, 400);
 }
 
-// A still frame with a wall 0.04 thick across x = 1 and a ball without gravity or friction.
+// A still frame with a wall across x = 1 and a floor at y = -1 (0.04 thick unless told) and a ball
+// of radius 0.08 without gravity or friction.
 struct ThinWallFrame {
     World w;
     PhysicsWorld* physics = w.AddSystem<PhysicsWorld>();
     Node* frame = w.CreateNode("frame");
     Node* ball = nullptr;
     RigidBody* rb = nullptr;
-    ThinWallFrame(Vec2 ballAt, Vec2 velocity) {
+    ThinWallFrame(Vec2 ballAt, Vec2 velocity, float wallThickness = 0.04f) {
         frame->AddComponent<PhysicsFrame>();
         Node* wall = w.CreateNode("wall", frame);
         wall->SetLocalPosition({1, 0, 0});
-        wall->AddComponent<BoxCollider>(Vec2{0.04f, 4});
+        wall->AddComponent<BoxCollider>(Vec2{wallThickness, 4});
         Node* floor = w.CreateNode("floor", frame);
         floor->SetLocalPosition({0, -1, 0});
-        floor->AddComponent<BoxCollider>(Vec2{6, 0.04f})->SetFriction(0);
+        floor->AddComponent<BoxCollider>(Vec2{6, wallThickness})->SetFriction(0);
         ball = w.CreateNode("ball", frame);
         ball->SetLocalPosition({ballAt.x, ballAt.y, 0});
         ball->SetLocalScale({0.16f, 0.16f, 0.16f});
@@ -248,6 +249,25 @@ TEST(PhysicsFrame, SweepingFastBodiesLetsABallPressedIntoAWallSlideAlongItFast) 
     EXPECT_GT(s.ball->Position().y, -1.0f) << "still above the floor";
     EXPECT_GE(s.physics->SweptBodies(), 5);
     EXPECT_EQ(s.physics->SweepCatches(), 0);
+}
+
+TEST(PhysicsFrame, SweepingFastBodiesKeepsABallsCentreOutOfAThickWall) {
+    // A hair off a wall 0.4 thick (Box2D makes no contact before the shapes overlap), moving 0.13
+    // in one step: less than half of radius plus half thickness, which a solve would still push
+    // back out, but enough to end the step with the centre inside the wall.
+    const float face = 1 - 0.2f, start = face - 0.01f - 0.08f - 0.002f;
+    ThinWallFrame s({start, 0}, {0, 0}, 0.4f);
+    s.physics->SetContinuousPolicy(ContinuousPolicy::SweepFastBodies);
+    s.w.Frame(kStep);  // the frame's first step poses its walls
+    s.rb->SetVelocity({0.13f / kStep, 0});
+    float deepest = -1;
+    for (int i = 0; i < 10; ++i) {
+        s.w.Frame(kStep);
+        deepest = std::max(deepest, s.ball->Position().x);
+    }
+    EXPECT_LT(deepest, face - 0.05f) << "the centre stays well out of the wall";
+    EXPECT_EQ(s.physics->SweepCatches(), 1);
+    EXPECT_LT(s.rb->Velocity().x, 0.0f) << "it bounces off the wall";
 }
 
 TEST(PhysicsFrame, SweepingFastBodiesKeepsEveryBallInAFastSpunThinWalledMaze) {
@@ -311,6 +331,53 @@ TEST(PhysicsFrame, ABodyThatDoesNotMoveThroughHalfATurnIsHandedToTheWorldsSolveF
     ASSERT_NE(back, inFrame.end()) << "never came back";
     EXPECT_NEAR(static_cast<double>(back - first), 50.0, 2.0);
     EXPECT_LT(farthest, 0.05f);
+}
+
+TEST(PhysicsFrame, BallsWedgedAgainstEachOtherAreHandedOverTogether) {
+    // Two balls bridging a gap between walls (a peg and a corner in play) hold each other: each
+    // touches another body, so neither counts as jammed alone. A cage two balls wide shows it: both
+    // go to the world's solve at the same step and come back together, the cage holding them.
+    World w;
+    auto* physics = w.AddSystem<PhysicsWorld>();
+    Node* drum = Drum(w, 90.0f, true);
+    const float hx = 0.225f, hy = 0.115f;
+    for (Vec2 c : {Vec2{0, -(hy + 0.1f)}, Vec2{0, hy + 0.1f}, Vec2{-(hx + 0.1f), 0}, Vec2{hx + 0.1f, 0}}) {
+        Node* bar = w.CreateNode("cage", drum);
+        bar->SetLocalPosition({c.x, c.y, 0});
+        bar->AddComponent<BoxCollider>(c.x == 0 ? Vec2{2 * hx + 0.4f, 0.2f} : Vec2{0.2f, 2 * hy + 0.4f});
+    }
+    Node* balls[2] = {DrumBall(w, drum, {-0.11f, 0}, 2.0f), DrumBall(w, drum, {0.11f, 0}, 2.0f)};
+    for (Node* b : balls) b->SetLocalScale({0.22f, 0.22f, 0.22f});
+    std::vector<int> inFrame;
+    for (int i = 0; i < 400; ++i) {
+        w.Frame(kStep);
+        inFrame.push_back(physics->FrameBodyCount());
+        for (Node* b : balls) {
+            Vec3 local = drum->InverseTransformPoint(b->Position());
+            ASSERT_LT(std::fabs(local.x), hx) << "step " << i;
+            ASSERT_LT(std::fabs(local.y), hy) << "step " << i;
+        }
+    }
+    EXPECT_EQ(std::count(inFrame.begin(), inFrame.end(), 1), 0) << "never one without the other";
+    auto first = std::find(inFrame.begin(), inFrame.end(), 0);
+    ASSERT_NE(first, inFrame.end()) << "never handed over";
+    EXPECT_NEAR(static_cast<double>(first - inFrame.begin()), 111.0, 3.0);
+    auto back = std::find(first, inFrame.end(), 2);
+    ASSERT_NE(back, inFrame.end()) << "never came back";
+    EXPECT_NEAR(static_cast<double>(back - first), 50.0, 2.0);
+}
+
+TEST(PhysicsFrame, BallsRollingTogetherInATurningDrumAreNeverHandedOver) {
+    // A pile at the bottom of a turning drum keeps moving against it, each ball resting on others.
+    World w;
+    auto* physics = w.AddSystem<PhysicsWorld>();
+    Node* drum = Drum(w, 90.0f, true);
+    for (int i = 0; i < 8; ++i)
+        DrumBall(w, drum, {-0.8f + 0.22f * static_cast<float>(i), -1.5f + 0.05f * static_cast<float>(i % 2)}, 2.0f);
+    for (int i = 0; i < 600; ++i) {
+        w.Frame(kStep);
+        ASSERT_EQ(physics->FrameBodyCount(), 8) << "step " << i;
+    }
 }
 
 TEST(PhysicsFrame, AFreeBallIsNeverHandedOver) {

@@ -179,6 +179,9 @@ private:
     std::vector<Event> events_;
     std::vector<std::unique_ptr<Frame>> frames_;
     std::vector<RigidBody*> holders_;  // bodies with held touches
+    // Jam watch, kept between steps so a step allocates nothing: bodies still through the turn,
+    // the group being looked at, and those already looked at.
+    std::vector<RigidBody*> jamStill_, jamGroup_, jamSeen_;
     struct SweepStart {
         RigidBody* rb;
         float x, y, angle;  // centre of mass and angle before the solve

@@ -8,7 +8,29 @@
 
 namespace engine {
 
+namespace {
+
+// A body's touching solid contacts: how many walls, and the bodies it rests on or against.
+template <class OnBody>
+int TouchingWalls(b2Body* b, OnBody&& onBody) {
+    int walls = 0;
+    for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) {
+        const b2Contact* k = e->contact;
+        if (!k->IsTouching() || k->GetFixtureA()->IsSensor() || k->GetFixtureB()->IsSensor()) continue;
+        if (e->other->GetType() == b2_dynamicBody) onBody(e->other);
+        else ++walls;
+    }
+    return walls;
+}
+
+RigidBody* BodyOf(b2Body* b) { return reinterpret_cast<RigidBody*>(b->GetUserData().pointer); }
+
+} // namespace
+
 void PhysicsWorld::WatchJams() {
+    // Bodies of a frame that stayed put through the jam turn; most steps have none.
+    std::vector<RigidBody*>& still = jamStill_;
+    still.clear();
     for (size_t i = 0; i < bodies_.size(); ++i) {
         RigidBody* rb = bodies_[i];
         const Frame* f = rb->frame_;
@@ -23,19 +45,38 @@ void PhysicsWorld::WatchJams() {
         }
         rb->stillTurnMin_ = std::min(rb->stillTurnMin_, f->turned);
         rb->stillTurnMax_ = std::max(rb->stillTurnMax_, f->turned);
-        if (rb->stillTurnMax_ - rb->stillTurnMin_ < kJamTurn) continue;
-        // Held by walls alone: a ball kept still by others in a pile is not jammed (the pile moves).
+        if (rb->stillTurnMax_ - rb->stillTurnMin_ >= kJamTurn) still.push_back(rb);
+    }
+    if (still.empty()) return;
+    // Held by walls alone: a ball kept still by others in a pile is not jammed (the pile moves),
+    // but a few balls wedged against each other between walls are, all of them still through the
+    // turn and touching nothing else that moves (two balls bridging a gap between a peg and a
+    // corner hold each other there as firmly as one ball in a crevice).
+    std::vector<RigidBody*>& group = jamGroup_;
+    std::vector<RigidBody*>& done = jamSeen_;
+    done.clear();
+    for (RigidBody* first : still) {
+        if (std::find(done.begin(), done.end(), first) != done.end()) continue;
+        group.assign(1, first);
+        done.push_back(first);
         int walls = 0;
-        bool byBodies = false;
-        for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) {
-            const b2Contact* k = e->contact;
-            if (!k->IsTouching() || k->GetFixtureA()->IsSensor() || k->GetFixtureB()->IsSensor()) continue;
-            if (e->other->GetType() == b2_dynamicBody) byBodies = true;
-            else ++walls;
+        bool free = false;
+        for (size_t g = 0; g < group.size(); ++g)
+            walls += TouchingWalls(group[g]->body_, [&](b2Body* other) {
+                RigidBody* o = BodyOf(other);
+                if (std::find(group.begin(), group.end(), o) != group.end()) return;
+                if (std::find(still.begin(), still.end(), o) == still.end()) {
+                    free = true;  // rests on a body that moves: a pile
+                    return;
+                }
+                group.push_back(o);
+                done.push_back(o);
+            });
+        if (free || walls < 2) continue;
+        for (RigidBody* rb : group) {
+            rb->frameHoldOff_ = kJamHoldOffSteps;
+            MoveBody(rb, nullptr);
         }
-        if (walls < 2 || byBodies) continue;
-        rb->frameHoldOff_ = kJamHoldOffSteps;
-        MoveBody(rb, nullptr);
     }
 }
 

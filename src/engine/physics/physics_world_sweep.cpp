@@ -67,6 +67,38 @@ b2AABB BoxOf(const b2Fixture* f, int32 child, const b2Transform& xf) {
     return box;
 }
 
+// Whether a centre of the body's solid shapes (a circle's, else the body's) lies inside a
+// still wall of this world.
+bool CentreInWall(b2World& w, const b2Body* b) {
+    class PointQuery : public b2QueryCallback {
+    public:
+        explicit PointQuery(const b2Vec2& p) : p_(p) {}
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->IsSensor() || f->GetBody()->GetType() == b2_dynamicBody || !f->TestPoint(p_)) return true;
+            inside = true;
+            return false;
+        }
+        bool inside = false;
+
+    private:
+        b2Vec2 p_;
+    };
+    for (const b2Fixture* m = b->GetFixtureList(); m; m = m->GetNext()) {
+        if (m->IsSensor()) continue;
+        const b2Shape* shape = m->GetShape();
+        const b2Vec2 c = shape->GetType() == b2Shape::e_circle
+                             ? b2Mul(b->GetTransform(), static_cast<const b2CircleShape*>(shape)->m_p)
+                             : b->GetWorldCenter();
+        PointQuery query(c);
+        b2AABB box;
+        box.lowerBound = c;
+        box.upperBound = c;
+        w.QueryAABB(&query, box);
+        if (query.inside) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool PhysicsWorld::OwnSweeps(const Frame& f) {
@@ -97,9 +129,14 @@ void PhysicsWorld::CheckSweeps(const Frame& f) {
         b2Body* b = rb->body_;
         const b2Vec2 c0(s.x, s.y);
         const b2Vec2 c1 = b->GetWorldCenter();
-        // The same margin as the pass's switch: a centre that has not passed a wall's middle is
-        // pushed back out on its own side by the next solve.
-        if (Len(c1 - c0) <= kContinuousFraction * (rb->innerRadius_ + wallInner)) continue;
+        // The pass's switch: a centre that has not passed a wall's middle is pushed back out on
+        // its own side by the next solve. Only a thick wall leaves room for more than the body's
+        // radius there, and Box2D has no contact until shapes overlap: a body that starts a hair
+        // off such a wall and moves further than its radius can end with its centre inside it
+        // (seen as a ball through the wall), so that one is swept too.
+        const float move = Len(c1 - c0);
+        if (move <= std::min(rb->innerRadius_, kContinuousFraction * (rb->innerRadius_ + wallInner))) continue;
+        if (move <= kContinuousFraction * (rb->innerRadius_ + wallInner) && !CentreInWall(w, b)) continue;
         ++sweptBodies_;
         b2Sweep sweep;
         sweep.localCenter = b->GetLocalCenter();
