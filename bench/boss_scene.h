@@ -30,6 +30,7 @@
 #include "game/flow/game_manager.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
+#include "game/level/level_loader.h"
 #include "game/level/level_manager.h"
 #include "game/publisher/publisher_kit.h"
 
@@ -37,6 +38,7 @@ namespace boss_scene {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kSettleSteps = 250;
+constexpr const char* kBenchBoss = "boss_01";  // the scene of every figure in docs/physics.md
 
 inline double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -91,13 +93,26 @@ struct FingerMotion {
 // units from the pivot, moves as `motion` says.
 class BossScene {
 public:
-    explicit BossScene(FingerMotion motion, int balls = 300, int settleSteps = kSettleSteps)
+    // oldStep: the step the game had before the lean one (Box2D's time-of-impact pass whenever a
+    // ball could pass a wall, every body sub-stepped), from the start, for before/after figures.
+    explicit BossScene(FingerMotion motion, int balls = 300, int settleSteps = kSettleSteps, bool oldStep = false)
         : g_(11), motion_(motion) {
         finger_ = g_.world.GetSystem<engine::Finger>();
         physics_ = g_.world.GetSystem<engine::PhysicsWorld>();
+        if (oldStep) {
+            physics_->SetContinuousPolicy(engine::ContinuousPolicy::WhenNeeded);
+            physics_->SetSubStepNearWallsOnly(false);
+        }
         app::BotSettings bot;
         if (!app::WaitForLevelReady(g_.world, bot) || !LevelManager::instance(g_.world)->isBossLevel) {
             std::fprintf(stderr, "game bench: level 11 is not a boss level on the main screen\n");
+            std::exit(1);
+        }
+        // Always the same boss, whatever the list's order: the figures compare across changes to
+        // the level set.
+        if (!PinBoss(kBenchBoss) || !app::WaitForLevelReady(g_.world, bot) ||
+            g_.level()->GetNode()->GetComponent<LevelLayout>()->source->name != kBenchBoss) {
+            std::fprintf(stderr, "game bench: no boss level %s\n", kBenchBoss);
             std::exit(1);
         }
         engine::Vec2 screen = engine::Camera::ScreenSize(g_.world);
@@ -123,6 +138,7 @@ public:
                 float d = std::sqrt(x * x + y * y);
                 if (d > radius - 0.55f) continue;
                 if (d > 0.8f && d < 1.2f) continue;  // the inner ring
+                if (TouchesWall(engine::Vec2(pivot) + engine::Vec2(x, y))) continue;
                 spots.push_back(pivot + engine::Vec3(x, y, 0));
             }
         std::sort(spots.begin(), spots.end(), [](const engine::Vec3& a, const engine::Vec3& b) { return a.y < b.y; });
@@ -141,6 +157,26 @@ public:
         motion_ = {};
         while (physics_->Steps() < settleSteps) Frame();
         motion_ = keep;
+    }
+    // A ball (radius 0.1) at p would overlap a solid wall.
+    bool TouchesWall(engine::Vec2 p) const {
+        for (engine::Vec2 d : {engine::Vec2(0, 0), engine::Vec2(0.1f, 0), engine::Vec2(-0.1f, 0), engine::Vec2(0, 0.1f),
+                               engine::Vec2(0, -0.1f), engine::Vec2(0.07f, 0.07f), engine::Vec2(-0.07f, 0.07f),
+                               engine::Vec2(0.07f, -0.07f), engine::Vec2(-0.07f, -0.07f)})
+            if (physics_->OverlapPoint(p + d)) return true;
+        return false;
+    }
+    bool PinBoss(const char* name) {
+        LevelManager* lm = LevelManager::instance(g_.world);
+        for (const LevelTemplate* t : LevelLibrary::Get(g_.world).List("BossLevelTemplates"))
+            if (t->name == name) {
+                if (g_.level()->GetNode()->GetComponent<LevelLayout>()->source == t) return true;
+                lm->BossLevelTemplates = {t};
+                g_.gm().GoToLevel(11);
+                g_.gm().Reset();
+                return true;
+            }
+        return false;
     }
     ~BossScene() {
         if (down_) finger_->PointerUp(finger_->ScreenPosition());

@@ -1,5 +1,5 @@
 // The ball cap: a template the loader accepts whose bars make more balls than a level may hold
-// (bench/cap_levels/cap_01.json: 27 balls over two stacked x21 bars could make 11,907; 1,200 are
+// (bench/cap_levels/cap_01.json: 8 balls over stacked x21, x3 and x21 bars could make 10,584; 1,200 are
 // ever alive at once), played to its end by each bot style, as a regular level (1) and as a boss
 // level (11). Whole headless frames (game and physics, no drawing). Figures over the busy frames,
 // those with at least half the level's most balls in play: median, 90th percentile, and the

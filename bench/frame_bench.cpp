@@ -4,9 +4,9 @@
 //   frame: n=N motion=M ms_step_frame=X ms_other_frame=Y allocs_per_frame=A balls_built=B
 // balls_built counts balls the pool had to build while measuring (copies from bars with no idle
 // ball to reuse): those allocate, and are the level growing, not the frame.
-// --only N:MOTION (300:rocking) runs one case, for a profiler. The _lean cases run the physics'
-// two savings that are off by default: ContinuousPolicy::SweepFastBodies and sub-steps only near
-// moving walls.
+// --only N:MOTION (300:rocking) runs one case, for a profiler. The _old cases run the step the
+// game had before the lean one (ContinuousPolicy::WhenNeeded, every body sub-stepped), for the
+// before/after figures.
 // frame_parts: the same case inside Box2D, medians per step: the world's own solve (own_world_ms,
 // its time-of-impact pass own_toi_ms, sub-steps own_substeps on average) and the maze frame's
 // (frame_world_ms and its parts); continuous is the share of steps that ran Box2D's pass in any
@@ -37,7 +37,7 @@ int Clones(BossScene& scene) {
 struct Case {
     const char* name;
     FingerMotion motion;
-    bool lean = false;  // the frame's own sweep of fast bodies and sub-steps only near moving walls
+    bool old = false;  // Box2D's time-of-impact pass whenever a ball could pass a wall, every body sub-stepped
 };
 
 } // namespace
@@ -52,16 +52,12 @@ int main(int argc, char** argv) {
     const Case cases[] = {{"still", {}},
                           {"rocking", {FingerMotion::Rocking, 0}},
                           {"spin720", {FingerMotion::Spin, 720}},
-                          {"rocking_lean", {FingerMotion::Rocking, 0}, true},
-                          {"spin720_lean", {FingerMotion::Spin, 720}, true}};
+                          {"rocking_old", {FingerMotion::Rocking, 0}, true},
+                          {"spin720_old", {FingerMotion::Spin, 720}, true}};
     for (int n : counts)
         for (const Case& c : cases) {
             if (only && std::to_string(n) + ":" + c.name != only) continue;
-            BossScene scene(c.motion, n, n > 300 ? 600 : kSettleSteps);
-            if (c.lean) {
-                scene.Physics().SetContinuousPolicy(engine::ContinuousPolicy::SweepFastBodies);
-                scene.Physics().SetSubStepNearWallsOnly(true);
-            }
+            BossScene scene(c.motion, n, n > 300 ? 600 : kSettleSteps, c.old);
             std::vector<double> stepFrames, otherFrames;
             std::vector<BossScene::StepParts> parts;
             stepFrames.reserve(static_cast<size_t>(4 * steps));  // the bench's own vectors must not count

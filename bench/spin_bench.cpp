@@ -9,6 +9,8 @@
 // awake bodies they stepped (a step, on average) and bodies_substepped_near_walls those of them
 // with a moving wall near them (a contact). Run it on one core: taskset -c 3 bench_spin_bench [--quick]
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +31,10 @@ public:
     explicit EscapeCount(BossScene& scene) : scene_(scene) {
         auto* layout = scene.GetGame().level()->GetNode()->GetComponent<LevelLayout>();
         std::vector<std::vector<engine::Vec2>> outlines;
-        for (const WallShape& w : layout->source->maze.walls) outlines.push_back(WallOutline(w));
+        for (const WallShape& w : layout->source->maze.walls) {
+            outlines.push_back(WallOutline(w));
+            for (engine::Vec2 p : outlines.back()) reach_ = std::max(reach_, glm::length(p));
+        }
         walls_.Build(outlines);
     }
     void AfterStep() {
@@ -38,7 +43,12 @@ public:
             engine::Vec3 l = maze->InverseTransformPoint(n->Position());
             engine::Vec2 p{l.x, l.y};
             auto [it, fresh] = last_.try_emplace(n, p);
-            if (!fresh && glm::length(p - it->second) < 1.0f && walls_.Crosses(it->second, p)) ++escapes_;
+            const bool inside = glm::length(p) <= reach_ + 0.5f || glm::length(it->second) <= reach_ + 0.5f;
+            if (!fresh && inside && glm::length(p - it->second) < 1.0f && walls_.Crosses(it->second, p)) {
+                ++escapes_;
+                if (std::getenv("SPIN_ESCAPES"))
+                    std::fprintf(stderr, "escape: (%.2f,%.2f) -> (%.2f,%.2f)\n", it->second.x, it->second.y, p.x, p.y);
+            }
             it->second = p;
         }
     }
@@ -49,6 +59,7 @@ private:
     app::WallGrid walls_;
     std::unordered_map<engine::Node*, engine::Vec2> last_;
     int escapes_ = 0;
+    float reach_ = 0;
 };
 
 struct Measured {
@@ -100,21 +111,19 @@ int main(int argc, char** argv) {
     const std::vector<float> speeds = {0, 180, 360, 720, 1440};
     for (int n : counts) {
         const int settle = n > 300 ? 600 : kSettleSteps;
-        double still = 0;
-        {
-            BossScene scene(FingerMotion{}, n, settle);
-            still = Measure(scene, steps).msStep;
+        // lean=0: the step the game had before the lean one (Box2D's time-of-impact pass whenever a
+        // ball could pass a wall, every body sub-stepped); lean=1: the game's own (the frame's own
+        // sweep of fast bodies, sub-steps only near moving walls). Each against its own still maze.
+        double stills[2] = {0, 0};
+        for (int lean = 0; lean < 2; ++lean) {
+            BossScene scene(FingerMotion{}, n, settle, lean == 0);
+            stills[lean] = Measure(scene, steps).msStep;
         }
-        // lean=1: the physics' two savings that are off by default (the frame's own sweep of fast
-        // bodies, sub-steps only near moving walls), at the fast speeds.
         for (int lean = 0; lean < 2; ++lean)
             for (float speed : speeds) {
-                if (lean && speed < 720) continue;
-                BossScene scene(speed == 0 ? FingerMotion{} : FingerMotion{FingerMotion::Spin, speed}, n, settle);
-                if (lean) {
-                    scene.Physics().SetContinuousPolicy(engine::ContinuousPolicy::SweepFastBodies);
-                    scene.Physics().SetSubStepNearWallsOnly(true);
-                }
+                if (!lean && speed < 720) continue;
+                const double still = stills[lean];
+                BossScene scene(speed == 0 ? FingerMotion{} : FingerMotion{FingerMotion::Spin, speed}, n, settle, lean == 0);
                 const Measured m = Measure(scene, steps);
                 std::printf(
                     "spin: n=%d deg_s=%.0f lean=%d ms_step=%.2f still_ms=%.2f ratio=%.2f escapes=%d maze_deg_s=%.0f "
