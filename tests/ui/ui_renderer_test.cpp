@@ -154,6 +154,13 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
             ink += c.r > 240 && c.g > 240 && c.b > 240;
         }
     EXPECT_GT(ink, 500);
-    EXPECT_LE(renderer.Renderer().LastDrawCalls(), 5);  // shapes batch; the label and its shadow share one
+    // The star (centre (82.5, 645), 65 pixels) is drawn by the program with the outlined shapes,
+    // not as the plain rect a smaller shape set would leave.
+    ExpectColor(At(px, W, 82, 645), 255, 217, 77, "star centre");
+    ExpectColor(At(px, W, 56, 618), 51, 77, 128, "corner of the star's rect");
+    // Runs break where the texture, the clip or the shape set changes: the background, the
+    // circle, the radial fill, the bar, the title with its shadow, the four outlined shapes, the
+    // ring with the rounded rect and the button's plate, the button's label.
+    EXPECT_LE(renderer.Renderer().LastDrawCalls(), 8);
     renderer.Shutdown();
 }

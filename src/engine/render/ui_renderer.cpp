@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/log.h"
 
@@ -38,21 +39,27 @@ void main() {
 
 // Distances are negative inside. Shapes other than rects and circles keep their aspect and
 // sit centred in the rect, measured in a unit space where the shorter half side is 1.
+// UI_SHAPES picks how much of it a program carries (software GL runs every branch of a shader
+// for every pixel, so the plain rects and labels that cover most of the screen get a program
+// without the outlines they never use): 0 plain rects, 1 rounded rects, circles, rings and the
+// straight fills, 2 everything. UI_TEXTURED multiplies a texture in.
 const char* kFragmentShader = R"(in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
 flat in vec4 vFill;
 uniform sampler2D uTex;
-uniform int uTextured;
 out vec4 fragColor;
 
 const float PI = 3.14159265;
 
+#if UI_SHAPES >= 1
 float boxDist(vec2 p, vec2 halfSize, float r) {
     vec2 q = abs(p) - halfSize + vec2(r);
     return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
 }
+#endif
 
+#if UI_SHAPES >= 2
 float capsuleDist(vec2 p, vec2 a, vec2 b, float r) {
     vec2 e = b - a, w = p - a;
     float t = clamp(dot(w, e) / dot(e, e), 0.0, 1.0);
@@ -117,15 +124,16 @@ float handDist(vec2 q) {
     float thumb = capsuleDist(q, vec2(-0.3, -0.55), vec2(-0.62, -0.2), 0.13);
     return min(min(min(palm, index), min(f2, f3)), min(f4, thumb));
 }
+#endif
 
 void main() {
+    float shade = 1.0;
+    float coverage = 1.0;
+#if UI_SHAPES >= 1
     vec2 size = vShape.xy;
     vec2 p = (vUv - 0.5) * size;  // pixels from the centre
     int shape = int(vFill.x + 0.5);
     float param = vShape.w;
-    float s = max(0.5 * min(size.x, size.y), 1e-3);
-    vec2 q = p / s;
-    float shade = 1.0;
     float d = -1e9;  // pixels
     if (shape == 1) {
         float r = min(vShape.z, 0.5 * min(size.x, size.y));
@@ -139,16 +147,23 @@ void main() {
             float t = param < 0.0 ? 0.25 : param;
             d = (abs(e - (1.0 - 0.5 * t)) - 0.5 * t) * m;
         }
-    } else if (shape == 4) {
-        d = starDist(q, param < 0.0 ? 0.45 : param) * s;
-    } else if (shape == 5) {
-        d = gemDist(q, shade) * s;
-    } else if (shape == 6) {
-        d = lockDist(q) * s;
-    } else if (shape == 7) {
-        d = handDist(q) * s;
     }
-    float coverage = shape == 0 ? 1.0 : clamp(0.5 - d, 0.0, 1.0);
+#if UI_SHAPES >= 2
+    else {
+        float s = max(0.5 * min(size.x, size.y), 1e-3);
+        vec2 q = p / s;
+        if (shape == 4) {
+            d = starDist(q, param < 0.0 ? 0.45 : param) * s;
+        } else if (shape == 5) {
+            d = gemDist(q, shade) * s;
+        } else if (shape == 6) {
+            d = lockDist(q) * s;
+        } else if (shape == 7) {
+            d = handDist(q) * s;
+        }
+    }
+#endif
+    coverage = shape == 0 ? 1.0 : clamp(0.5 - d, 0.0, 1.0);
 
     int method = int(vFill.y + 0.5);
     float amount = vFill.w;
@@ -159,17 +174,23 @@ void main() {
         float t = method == 1 ? (origin == 1 ? 1.0 - vUv.x : vUv.x) : (origin == 3 ? 1.0 - vUv.y : vUv.y);
         float extent = method == 1 ? size.x : size.y;
         coverage *= clamp((amount - t) * extent + 0.5, 0.0, 1.0);
-    } else if (method == 3 && amount < 1.0) {
+    }
+#if UI_SHAPES >= 2
+    else if (method == 3 && amount < 1.0) {
         vec2 start = origin == 0 ? vec2(-1, 0) : origin == 1 ? vec2(1, 0) : origin == 2 ? vec2(0, -1) : vec2(0, 1);
         float a = atan(start.x * p.y - start.y * p.x, dot(start, p));  // counter-clockwise from start
         if (clockwise) a = -a;
         if (a < 0.0) a += 2.0 * PI;
         coverage *= clamp((amount * 2.0 * PI - a) * length(p) + 0.5, 0.0, 1.0);
     }
+#endif
+#endif
 
     vec4 c = vColor;
     c.rgb *= shade;
-    if (uTextured != 0) c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+#if UI_TEXTURED
+    c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+#endif
     fragColor = vec4(c.rgb, c.a * coverage);
 }
 )";
@@ -177,6 +198,16 @@ void main() {
 bool SameClip(const UiDrawItem& a, const UiDrawItem& b) {
     return a.clip == b.clip && (!a.clip || a.clipRect == b.clipRect);
 }
+
+// The smallest shape set of the fragment shader that draws the item (UI_SHAPES).
+int ShapeSet(const UiDrawItem& it) {
+    const bool radial = it.fill == FillMethod::Radial360 && it.fillAmount < 1;
+    if (radial || it.shape > UiShape::Ring) return 2;
+    if (it.shape != UiShape::Rect || it.fill == FillMethod::Horizontal || it.fill == FillMethod::Vertical) return 1;
+    return 0;
+}
+
+bool Textured(const UiDrawItem& it) { return it.pixels && it.pixels->width > 0; }
 
 } // namespace
 
@@ -188,12 +219,20 @@ bool UiRenderer::Init() {
     if (ready_) return true;
     if (failed_) return false;
     failed_ = true;
-    program_ = BuildGlProgram(std::string(shaders::Dialect()) + kVertexShader,
-                              std::string(shaders::Dialect()) + kFragmentShader, "ui");
-    if (!program_) return false;
-    locScreen_ = glGetUniformLocation(program_, "uScreen");
-    locTex_ = glGetUniformLocation(program_, "uTex");
-    locTextured_ = glGetUniformLocation(program_, "uTextured");
+    for (int set = 0; set < kShapeSets; ++set)
+        for (int textured = 0; textured < 2; ++textured) {
+            const std::string defines =
+                "#define UI_SHAPES " + std::to_string(set) + "\n#define UI_TEXTURED " + std::to_string(textured) + "\n";
+            Program& p = programs_[set][textured];
+            p.name = BuildGlProgram(std::string(shaders::Dialect()) + kVertexShader,
+                                    std::string(shaders::Dialect()) + defines + kFragmentShader, "ui");
+            if (!p.name) {
+                DeletePrograms();
+                return false;
+            }
+            p.locScreen = glGetUniformLocation(p.name, "uScreen");
+            p.locTex = glGetUniformLocation(p.name, "uTex");
+        }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -218,9 +257,17 @@ void UiRenderer::Shutdown() {
     textures_.clear();
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
-    program_ = vao_ = vbo_ = 0;
+    DeletePrograms();
+    vao_ = vbo_ = 0;
     ready_ = false;
+}
+
+void UiRenderer::DeletePrograms() {
+    for (auto& set : programs_)
+        for (Program& p : set) {
+            if (p.name) glDeleteProgram(p.name);
+            p = Program{};
+        }
 }
 
 unsigned int UiRenderer::TextureFor(const UiPixels& px) {
@@ -228,6 +275,8 @@ unsigned int UiRenderer::TextureFor(const UiPixels& px) {
     t.lastFrame = frame_;
     if (t.name && t.version == px.version) return t.name;
     if (!t.name) glGenTextures(1, &t.name);
+    ++uploads_;
+    uploadedPixels_ += static_cast<int64_t>(px.width) * px.height;
     glBindTexture(GL_TEXTURE_2D, t.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
@@ -254,7 +303,8 @@ void UiRenderer::EvictUnused() {
 
 void UiRenderer::DrawList(const UiDrawList& list) {
     ++frame_;
-    drawCalls_ = quads_ = 0;
+    drawCalls_ = quads_ = uploads_ = 0;
+    uploadedPixels_ = 0;
     if (list.items.empty() || list.screenWidth <= 0 || list.screenHeight <= 0) return;
     if (!Init()) return;
 
@@ -279,9 +329,12 @@ void UiRenderer::DrawList(const UiDrawList& list) {
     glEnable(GL_BLEND);
     // Alpha accumulates the way a window shows it, so read-back framebuffers stay opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform2f(locScreen_, static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
-    glUniform1i(locTex_, 0);
+    for (auto& set : programs_)
+        for (Program& p : set) {
+            glUseProgram(p.name);
+            glUniform2f(p.locScreen, static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
+            glUniform1i(p.locTex, 0);
+        }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -291,8 +344,11 @@ void UiRenderer::DrawList(const UiDrawList& list) {
     size_t n = list.items.size();
     for (size_t start = 0; start < n;) {
         const UiDrawItem& first = list.items[start];
+        const int set = ShapeSet(first);
         size_t end = start + 1;
-        while (end < n && list.items[end].pixels == first.pixels && SameClip(list.items[end], first)) ++end;
+        while (end < n && list.items[end].pixels == first.pixels && SameClip(list.items[end], first) &&
+               ShapeSet(list.items[end]) == set)
+            ++end;
         if (first.clip) {
             glEnable(GL_SCISSOR_TEST);
             int x0 = static_cast<int>(std::floor(first.clipRect.x)), y0 = static_cast<int>(std::floor(first.clipRect.y));
@@ -301,12 +357,9 @@ void UiRenderer::DrawList(const UiDrawList& list) {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        if (first.pixels && first.pixels->width > 0) {
-            glBindTexture(GL_TEXTURE_2D, TextureFor(*first.pixels));
-            glUniform1i(locTextured_, 1);
-        } else {
-            glUniform1i(locTextured_, 0);
-        }
+        const bool textured = Textured(first);
+        if (textured) glBindTexture(GL_TEXTURE_2D, TextureFor(*first.pixels));
+        glUseProgram(programs_[set][textured ? 1 : 0].name);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((end - start) * 6));
         ++drawCalls_;
         start = end;

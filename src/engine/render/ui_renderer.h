@@ -36,6 +36,9 @@ public:
     // Draw calls and quads of the last frame (benchmarks, diagnostics).
     int LastDrawCalls() const { return drawCalls_; }
     int LastQuads() const { return quads_; }
+    // Label and picture textures (re)uploaded in the last frame, and their pixels.
+    int LastUploads() const { return uploads_; }
+    int64_t LastUploadedPixels() const { return uploadedPixels_; }
 
 private:
     struct Texture {
@@ -45,17 +48,27 @@ private:
     };
     unsigned int TextureFor(const UiPixels& px);
     void EvictUnused();
+    void DeletePrograms();
 
     bool ready_ = false;
     bool failed_ = false;
-    unsigned int program_ = 0, vao_ = 0, vbo_ = 0;
-    int locScreen_ = -1, locTex_ = -1, locTextured_ = -1;
+    // One program per shape set (plain rects; rounded rects, circles, rings and straight fills;
+    // everything) and without or with a texture: see the fragment shader.
+    struct Program {
+        unsigned int name = 0;
+        int locScreen = -1, locTex = -1;
+    };
+    static constexpr int kShapeSets = 3;
+    Program programs_[kShapeSets][2];
+    unsigned int vao_ = 0, vbo_ = 0;
     std::vector<float> vertices_;
     std::unordered_map<uint64_t, Texture> textures_;
     uint64_t frame_ = 0;
     int originX_ = 0, originY_ = 0;
     int drawCalls_ = 0;
     int quads_ = 0;
+    int uploads_ = 0;
+    int64_t uploadedPixels_ = 0;
 };
 
 } // namespace engine
