@@ -154,13 +154,26 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
             ink += c.r > 240 && c.g > 240 && c.b > 240;
         }
     EXPECT_GT(ink, 500);
-    // The star (centre (82.5, 645), 65 pixels) is drawn by the program with the outlined shapes,
-    // not as the plain rect a smaller shape set would leave.
-    ExpectColor(At(px, W, 82, 645), 255, 217, 77, "star centre");
-    ExpectColor(At(px, W, 56, 618), 51, 77, 128, "corner of the star's rect");
-    // Runs break where the texture, the clip or the shape set changes: the background, the
-    // circle, the radial fill, the bar, the title with its shadow, the four outlined shapes, the
-    // ring with the rounded rect and the button's plate, the button's label.
-    EXPECT_LE(renderer.Renderer().LastDrawCalls(), 8);
+    // Each outlined shape has a program of its own: a point inside and one outside each outline
+    // that another shape (or a plain rect) would get wrong. Centres at x = 82.5 + 75 i, y = 645,
+    // 65 pixels across.
+    struct ShapeProbe {
+        const char* what;
+        int x, y;
+        bool ink;
+    };
+    const Rgba ground = At(px, W, 10, 10);
+    for (const ShapeProbe& p : {ShapeProbe{"star centre", 82, 645, true}, {"star's rect corner", 56, 618, false},
+                                {"gem table", 157, 665, true}, {"below the gem's side", 132, 620, false},
+                                {"lock body", 249, 625, true}, {"lock's keyhole", 232, 638, false},
+                                {"hand's index tip", 301, 668, true}, {"above the hand's small fingers", 324, 664, false}}) {
+        const Rgba c = At(px, W, p.x, p.y);
+        const bool isGround = std::abs(c.r - ground.r) < 12 && std::abs(c.g - ground.g) < 12 && std::abs(c.b - ground.b) < 12;
+        EXPECT_EQ(!isGround, p.ink) << p.what;
+    }
+    // Runs break where the texture, the clip or the program changes: the background, the circle,
+    // the radial fill, the bar, the title with its shadow, each outlined shape, the ring with the
+    // rounded rect and the button's plate, the button's label.
+    EXPECT_LE(renderer.Renderer().LastDrawCalls(), 11);
     renderer.Shutdown();
 }

@@ -39,10 +39,10 @@ void main() {
 
 // Distances are negative inside. Shapes other than rects and circles keep their aspect and
 // sit centred in the rect, measured in a unit space where the shorter half side is 1.
-// UI_SHAPES picks how much of it a program carries (software GL runs every branch of a shader
-// for every pixel, so the plain rects and labels that cover most of the screen get a program
-// without the outlines they never use): 0 plain rects, 1 rounded rects, circles, rings and the
-// straight fills, 2 everything. UI_TEXTURED multiplies a texture in.
+// A program carries only the code its items need (software GL runs every branch of a shader
+// for every pixel, so a label paid for the star's outline): UI_SHAPES 0 plain rects, 1 also
+// rounded rects, circles, rings and the straight fills, 2..5 those and one outlined shape (star,
+// gem, lock, hand); UI_RADIAL adds the radial fill, UI_TEXTURED multiplies a texture in.
 const char* kFragmentShader = R"(in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
@@ -59,13 +59,15 @@ float boxDist(vec2 p, vec2 halfSize, float r) {
 }
 #endif
 
-#if UI_SHAPES >= 2
+#if UI_SHAPES >= 4
 float capsuleDist(vec2 p, vec2 a, vec2 b, float r) {
     vec2 e = b - a, w = p - a;
     float t = clamp(dot(w, e) / dot(e, e), 0.0, 1.0);
     return length(w - e * t) - r;
 }
+#endif
 
+#if UI_SHAPES == 2 || UI_SHAPES == 3
 // Even-odd inside test and nearest edge over a closed outline.
 float polyDist(vec2 p, vec2 v[10], int n) {
     float d = 1e9;
@@ -79,7 +81,9 @@ float polyDist(vec2 p, vec2 v[10], int n) {
     }
     return inside ? -d : d;
 }
+#endif
 
+#if UI_SHAPES == 2
 float starDist(vec2 q, float inner) {
     vec2 v[10];
     float rounding = 0.06;
@@ -91,7 +95,9 @@ float starDist(vec2 q, float inner) {
     // Lower the star a little so it looks centred (its points reach the top, not the bottom).
     return polyDist(q - vec2(0.0, -0.05), v, 10) - rounding;
 }
+#endif
 
+#if UI_SHAPES == 3
 float gemDist(vec2 q, out float shade) {
     vec2 v[10];
     v[0] = vec2(0.0, -0.95); v[1] = vec2(0.98, 0.22); v[2] = vec2(0.56, 0.78);
@@ -102,7 +108,9 @@ float gemDist(vec2 q, out float shade) {
     else shade = q.x < q.y * 0.35 ? 0.95 : 0.78;
     return d;
 }
+#endif
 
+#if UI_SHAPES == 4
 float lockDist(vec2 q) {
     float body = boxDist(q - vec2(0.0, -0.32), vec2(0.72, 0.56), 0.16);
     vec2 c = vec2(0.0, 0.3);
@@ -114,7 +122,9 @@ float lockDist(vec2 q) {
     float hole = min(length(q - vec2(0.0, -0.22)) - 0.13, boxDist(q - vec2(0.0, -0.42), vec2(0.05, 0.16), 0.03));
     return max(d, -hole);
 }
+#endif
 
+#if UI_SHAPES == 5
 float handDist(vec2 q) {
     float palm = boxDist(q - vec2(0.08, -0.42), vec2(0.44, 0.42), 0.22);
     float index = capsuleDist(q, vec2(-0.2, -0.2), vec2(-0.2, 0.78), 0.14);
@@ -152,15 +162,15 @@ void main() {
     else {
         float s = max(0.5 * min(size.x, size.y), 1e-3);
         vec2 q = p / s;
-        if (shape == 4) {
-            d = starDist(q, param < 0.0 ? 0.45 : param) * s;
-        } else if (shape == 5) {
-            d = gemDist(q, shade) * s;
-        } else if (shape == 6) {
-            d = lockDist(q) * s;
-        } else if (shape == 7) {
-            d = handDist(q) * s;
-        }
+#if UI_SHAPES == 2
+        d = starDist(q, param < 0.0 ? 0.45 : param) * s;
+#elif UI_SHAPES == 3
+        d = gemDist(q, shade) * s;
+#elif UI_SHAPES == 4
+        d = lockDist(q) * s;
+#else
+        d = handDist(q) * s;
+#endif
     }
 #endif
     coverage = shape == 0 ? 1.0 : clamp(0.5 - d, 0.0, 1.0);
@@ -175,7 +185,7 @@ void main() {
         float extent = method == 1 ? size.x : size.y;
         coverage *= clamp((amount - t) * extent + 0.5, 0.0, 1.0);
     }
-#if UI_SHAPES >= 2
+#if UI_RADIAL
     else if (method == 3 && amount < 1.0) {
         vec2 start = origin == 0 ? vec2(-1, 0) : origin == 1 ? vec2(1, 0) : origin == 2 ? vec2(0, -1) : vec2(0, 1);
         float a = atan(start.x * p.y - start.y * p.x, dot(start, p));  // counter-clockwise from start
@@ -199,15 +209,19 @@ bool SameClip(const UiDrawItem& a, const UiDrawItem& b) {
     return a.clip == b.clip && (!a.clip || a.clipRect == b.clipRect);
 }
 
-// The smallest shape set of the fragment shader that draws the item (UI_SHAPES).
-int ShapeSet(const UiDrawItem& it) {
-    const bool radial = it.fill == FillMethod::Radial360 && it.fillAmount < 1;
-    if (radial || it.shape > UiShape::Ring) return 2;
-    if (it.shape != UiShape::Rect || it.fill == FillMethod::Horizontal || it.fill == FillMethod::Vertical) return 1;
-    return 0;
-}
-
 bool Textured(const UiDrawItem& it) { return it.pixels && it.pixels->width > 0; }
+
+// The fragment shader's variant that draws the item: UI_SHAPES, UI_RADIAL and UI_TEXTURED as
+// one index into the renderer's programs.
+int VariantOf(const UiDrawItem& it) {
+    const bool radial = it.fill == FillMethod::Radial360 && it.fillAmount < 1;
+    int shapes = 0;
+    if (it.shape > UiShape::Ring)
+        shapes = 2 + static_cast<int>(it.shape) - static_cast<int>(UiShape::Star);
+    else if (radial || it.shape != UiShape::Rect || it.fill == FillMethod::Horizontal || it.fill == FillMethod::Vertical)
+        shapes = 1;
+    return (shapes * 2 + (radial ? 1 : 0)) * 2 + (Textured(it) ? 1 : 0);
+}
 
 } // namespace
 
@@ -219,20 +233,8 @@ bool UiRenderer::Init() {
     if (ready_) return true;
     if (failed_) return false;
     failed_ = true;
-    for (int set = 0; set < kShapeSets; ++set)
-        for (int textured = 0; textured < 2; ++textured) {
-            const std::string defines =
-                "#define UI_SHAPES " + std::to_string(set) + "\n#define UI_TEXTURED " + std::to_string(textured) + "\n";
-            Program& p = programs_[set][textured];
-            p.name = BuildGlProgram(std::string(shaders::Dialect()) + kVertexShader,
-                                    std::string(shaders::Dialect()) + defines + kFragmentShader, "ui");
-            if (!p.name) {
-                DeletePrograms();
-                return false;
-            }
-            p.locScreen = glGetUniformLocation(p.name, "uScreen");
-            p.locTex = glGetUniformLocation(p.name, "uTex");
-        }
+    // The plain program now, to know the context runs the shader; the others on first use.
+    if (!ProgramFor(0)) return false;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -262,12 +264,29 @@ void UiRenderer::Shutdown() {
     ready_ = false;
 }
 
+UiRenderer::Program* UiRenderer::ProgramFor(int variant) {
+    Program& p = programs_[static_cast<size_t>(variant)];
+    if (p.name) return &p;
+    if (p.failed) return nullptr;
+    const int textured = variant % 2, radial = (variant / 2) % 2, shapes = variant / 4;
+    const std::string defines = "#define UI_SHAPES " + std::to_string(shapes) + "\n#define UI_RADIAL " +
+                                std::to_string(radial) + "\n#define UI_TEXTURED " + std::to_string(textured) + "\n";
+    p.name = BuildGlProgram(std::string(shaders::Dialect()) + kVertexShader,
+                            std::string(shaders::Dialect()) + defines + kFragmentShader, "ui");
+    if (!p.name) {
+        p.failed = true;  // logged once by BuildGlProgram; its items are not drawn
+        return nullptr;
+    }
+    p.locScreen = glGetUniformLocation(p.name, "uScreen");
+    p.locTex = glGetUniformLocation(p.name, "uTex");
+    return &p;
+}
+
 void UiRenderer::DeletePrograms() {
-    for (auto& set : programs_)
-        for (Program& p : set) {
-            if (p.name) glDeleteProgram(p.name);
-            p = Program{};
-        }
+    for (Program& p : programs_) {
+        if (p.name) glDeleteProgram(p.name);
+        p = Program{};
+    }
 }
 
 unsigned int UiRenderer::TextureFor(const UiPixels& px) {
@@ -329,12 +348,6 @@ void UiRenderer::DrawList(const UiDrawList& list) {
     glEnable(GL_BLEND);
     // Alpha accumulates the way a window shows it, so read-back framebuffers stay opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (auto& set : programs_)
-        for (Program& p : set) {
-            glUseProgram(p.name);
-            glUniform2f(p.locScreen, static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
-            glUniform1i(p.locTex, 0);
-        }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -344,11 +357,16 @@ void UiRenderer::DrawList(const UiDrawList& list) {
     size_t n = list.items.size();
     for (size_t start = 0; start < n;) {
         const UiDrawItem& first = list.items[start];
-        const int set = ShapeSet(first);
+        const int variant = VariantOf(first);
         size_t end = start + 1;
         while (end < n && list.items[end].pixels == first.pixels && SameClip(list.items[end], first) &&
-               ShapeSet(list.items[end]) == set)
+               VariantOf(list.items[end]) == variant)
             ++end;
+        Program* program = ProgramFor(variant);
+        if (!program) {
+            start = end;
+            continue;
+        }
         if (first.clip) {
             glEnable(GL_SCISSOR_TEST);
             int x0 = static_cast<int>(std::floor(first.clipRect.x)), y0 = static_cast<int>(std::floor(first.clipRect.y));
@@ -359,7 +377,13 @@ void UiRenderer::DrawList(const UiDrawList& list) {
         }
         const bool textured = Textured(first);
         if (textured) glBindTexture(GL_TEXTURE_2D, TextureFor(*first.pixels));
-        glUseProgram(programs_[set][textured ? 1 : 0].name);
+        glUseProgram(program->name);
+        if (program->screenW != list.screenWidth || program->screenH != list.screenHeight) {
+            glUniform2f(program->locScreen, static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
+            glUniform1i(program->locTex, 0);
+            program->screenW = list.screenWidth;
+            program->screenH = list.screenHeight;
+        }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((end - start) * 6));
         ++drawCalls_;
         start = end;

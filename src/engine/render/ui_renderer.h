@@ -3,6 +3,7 @@
 // by pixel id, re-uploaded only when their version changes), all alpha-blended in tree order.
 // Needs a current GL context; the UI layer itself never touches GL.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -52,14 +53,17 @@ private:
 
     bool ready_ = false;
     bool failed_ = false;
-    // One program per shape set (plain rects; rounded rects, circles, rings and straight fills;
-    // everything) and without or with a texture: see the fragment shader.
+    // One program per variant of the fragment shader (its shape set, radial fill or not,
+    // texture or not), made on first use.
     struct Program {
         unsigned int name = 0;
+        bool failed = false;
         int locScreen = -1, locTex = -1;
+        int screenW = 0, screenH = 0;  // what uScreen holds
     };
-    static constexpr int kShapeSets = 3;
-    Program programs_[kShapeSets][2];
+    static constexpr int kVariants = 6 * 2 * 2;
+    Program* ProgramFor(int variant);
+    std::array<Program, kVariants> programs_;
     unsigned int vao_ = 0, vbo_ = 0;
     std::vector<float> vertices_;
     std::unordered_map<uint64_t, Texture> textures_;
