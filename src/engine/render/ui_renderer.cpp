@@ -324,6 +324,7 @@ void UiRenderer::DrawList(const UiDrawList& list) {
     ++frame_;
     drawCalls_ = quads_ = uploads_ = 0;
     uploadedPixels_ = 0;
+    quadPixels_ = 0;
     if (list.items.empty() || list.screenWidth <= 0 || list.screenHeight <= 0) return;
     if (!Init()) return;
 
@@ -331,6 +332,7 @@ void UiRenderer::DrawList(const UiDrawList& list) {
     vertices_.reserve(list.items.size() * 6 * kFloatsPerVertex);
     for (const UiDrawItem& it : list.items) {
         Vec2 size(glm::length(it.axisX), glm::length(it.axisY));
+        quadPixels_ += std::abs(static_cast<double>(it.axisX.x) * it.axisY.y - static_cast<double>(it.axisX.y) * it.axisY.x);
         float fill[4] = {static_cast<float>(it.shape), static_cast<float>(it.fill),
                          static_cast<float>(static_cast<int>(it.fillOrigin) + (it.fillClockwise ? 4 : 0)), it.fillAmount};
         const Vec2 uvs[6] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};

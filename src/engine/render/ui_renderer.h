@@ -37,6 +37,8 @@ public:
     // Draw calls and quads of the last frame (benchmarks, diagnostics).
     int LastDrawCalls() const { return drawCalls_; }
     int LastQuads() const { return quads_; }
+    // Screen pixels the last frame's quads cover, overlaps counted each time (the fill cost).
+    double LastQuadPixels() const { return quadPixels_; }
     // Label and picture textures (re)uploaded in the last frame, and their pixels.
     int LastUploads() const { return uploads_; }
     int64_t LastUploadedPixels() const { return uploadedPixels_; }
@@ -71,6 +73,7 @@ private:
     int originX_ = 0, originY_ = 0;
     int drawCalls_ = 0;
     int quads_ = 0;
+    double quadPixels_ = 0;
     int uploads_ = 0;
     int64_t uploadedPixels_ = 0;
 };
