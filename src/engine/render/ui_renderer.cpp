@@ -15,7 +15,7 @@
 namespace engine {
 namespace {
 
-constexpr int kFloatsPerVertex = 16;
+constexpr int kFloatsPerVertex = 24;
 
 // The GLSL version comes from shaders::Dialect(), as for the scene's programs.
 const char* kVertexShader = R"(layout(location = 0) in vec2 aPos;
@@ -23,16 +23,22 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;  // size.x, size.y (px), corner radius (px), shape parameter
 layout(location = 4) in vec4 aFill;   // shape id, fill method, fill origin (+4 when clockwise), fill amount
+layout(location = 5) in vec4 aOutline;  // a label's outline and shadow colours
+layout(location = 6) in vec4 aShadow;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
 flat out vec4 vShape;
 flat out vec4 vFill;
+flat out vec4 vOutline;
+flat out vec4 vShadow;
 void main() {
     vUv = aUv;
     vColor = aColor;
     vShape = aShape;
     vFill = aFill;
+    vOutline = aOutline;
+    vShadow = aShadow;
     gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -42,11 +48,14 @@ void main() {
 // A program carries only the code its items need (software GL runs every branch of a shader
 // for every pixel, so a label paid for the star's outline): UI_SHAPES 0 plain rects, 1 also
 // rounded rects, circles, rings and the straight fills, 2..5 those and one outlined shape (star,
-// gem, lock, hand); UI_RADIAL adds the radial fill, UI_TEXTURED multiplies a texture in.
+// gem, lock, hand); UI_RADIAL adds the radial fill, UI_TEXTURED 1 multiplies a texture in, 2
+// draws a label from its glyph, outline and shadow channels.
 const char* kFragmentShader = R"(in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
 flat in vec4 vFill;
+flat in vec4 vOutline;
+flat in vec4 vShadow;
 uniform sampler2D uTex;
 out vec4 fragColor;
 
@@ -198,7 +207,14 @@ void main() {
 
     vec4 c = vColor;
     c.rgb *= shade;
-#if UI_TEXTURED
+#if UI_TEXTURED == 2
+    // The shadow, the outline and the glyphs blended over each other, as one colour and alpha.
+    vec3 k = texture(uTex, vec2(vUv.x, 1.0 - vUv.y)).rgb;
+    float glyph = c.a * k.r, outline = vOutline.a * k.g, shadow = vShadow.a * k.b;
+    float a = 1.0 - (1.0 - shadow) * (1.0 - outline) * (1.0 - glyph);
+    vec3 sum = (vShadow.rgb * shadow * (1.0 - outline) + vOutline.rgb * outline) * (1.0 - glyph) + c.rgb * glyph;
+    c = vec4(a > 0.0 ? sum / a : c.rgb, a);
+#elif UI_TEXTURED
     c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
 #endif
     fragColor = vec4(c.rgb, c.a * coverage);
@@ -220,7 +236,7 @@ int VariantOf(const UiDrawItem& it) {
         shapes = 2 + static_cast<int>(it.shape) - static_cast<int>(UiShape::Star);
     else if (radial || it.shape != UiShape::Rect || it.fill == FillMethod::Horizontal || it.fill == FillMethod::Vertical)
         shapes = 1;
-    return (shapes * 2 + (radial ? 1 : 0)) * 2 + (Textured(it) ? 1 : 0);
+    return (shapes * 2 + (radial ? 1 : 0)) * 3 + (Textured(it) ? (it.label ? 2 : 1) : 0);
 }
 
 } // namespace
@@ -240,9 +256,9 @@ bool UiRenderer::Init() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const GLsizei stride = kFloatsPerVertex * sizeof(float);
-    const int sizes[5] = {2, 2, 4, 4, 4};
+    const int sizes[7] = {2, 2, 4, 4, 4, 4, 4};
     size_t offset = 0;
-    for (GLuint i = 0; i < 5; ++i) {
+    for (GLuint i = 0; i < 7; ++i) {
         glEnableVertexAttribArray(i);
         glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
         offset += static_cast<size_t>(sizes[i]);
@@ -268,7 +284,7 @@ UiRenderer::Program* UiRenderer::ProgramFor(int variant) {
     Program& p = programs_[static_cast<size_t>(variant)];
     if (p.name) return &p;
     if (p.failed) return nullptr;
-    const int textured = variant % 2, radial = (variant / 2) % 2, shapes = variant / 4;
+    const int textured = variant % 3, radial = (variant / 3) % 2, shapes = variant / 6;
     const std::string defines = "#define UI_SHAPES " + std::to_string(shapes) + "\n#define UI_RADIAL " +
                                 std::to_string(radial) + "\n#define UI_TEXTURED " + std::to_string(textured) + "\n";
     p.name = BuildGlProgram(std::string(shaders::Dialect()) + kVertexShader,
@@ -338,8 +354,11 @@ void UiRenderer::DrawList(const UiDrawList& list) {
         const Vec2 uvs[6] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
         for (const Vec2& uv : uvs) {
             Vec2 pos = it.origin + it.axisX * uv.x + it.axisY * uv.y;
-            float v[kFloatsPerVertex] = {pos.x,   pos.y,   uv.x,      uv.y,     it.color.r, it.color.g, it.color.b, it.color.a,
-                                         size.x,  size.y,  it.radius, it.param, fill[0],    fill[1],    fill[2],    fill[3]};
+            const Color& o = it.outlineColor;
+            const Color& sh = it.shadowColor;
+            float v[kFloatsPerVertex] = {pos.x,  pos.y,  uv.x,      uv.y,     it.color.r, it.color.g, it.color.b, it.color.a,
+                                         size.x, size.y, it.radius, it.param, fill[0],    fill[1],    fill[2],    fill[3],
+                                         o.r,    o.g,    o.b,       o.a,      sh.r,       sh.g,       sh.b,       sh.a};
             vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
         }
     }

@@ -55,15 +55,15 @@ private:
 
     bool ready_ = false;
     bool failed_ = false;
-    // One program per variant of the fragment shader (its shape set, radial fill or not,
-    // texture or not), made on first use.
+    // One program per variant of the fragment shader (its shape set, radial fill or not, no
+    // texture, a texture or a label's channels), made on first use.
     struct Program {
         unsigned int name = 0;
         bool failed = false;
         int locScreen = -1, locTex = -1;
         int screenW = 0, screenH = 0;  // what uScreen holds
     };
-    static constexpr int kVariants = 6 * 2 * 2;
+    static constexpr int kVariants = 6 * 2 * 3;
     Program* ProgramFor(int variant);
     std::array<Program, kVariants> programs_;
     unsigned int vao_ = 0, vbo_ = 0;
