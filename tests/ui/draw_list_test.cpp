@@ -163,15 +163,17 @@ TEST(UiDrawList, TextAlignsInItsRectWithShadowAndOutlineUnderneath) {
     auto channel = [&](int x, int y, int c) -> int {
         return x < 0 || y < 0 || x >= px.width || y >= px.height
                    ? 0
-                   : px.rgba[(static_cast<size_t>(y) * static_cast<size_t>(px.width) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)];
+                   : px.rgba[(static_cast<size_t>(y) * static_cast<size_t>(px.width) + static_cast<size_t>(x)) * 4 +
+                             static_cast<size_t>(c)];
     };
     int glyphPixels = 0, outlinePixels = 0;
     for (int y = 0; y < px.height; ++y)
         for (int x = 0; x < px.width; ++x) {
             const int gx = x - 2, gy = y - 2;  // rows from the top: the glyphs sit 2 in and 2 down
-            const int g = gx < 0 || gy < 0 || gx >= gw || gy >= gh
-                              ? 0
-                              : glyphs[(static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)) * 4 + 3];
+            const int g =
+                gx < 0 || gy < 0 || gx >= gw || gy >= gh
+                    ? 0
+                    : glyphs[(static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)) * 4 + 3];
             ASSERT_EQ(channel(x, y, 0), g) << x << "," << y;
             // The shadow is the glyphs 4 right and 4 down; the outline covers at least what the
             // glyphs cover 2 pixels away on either axis.

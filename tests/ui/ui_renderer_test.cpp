@@ -166,12 +166,17 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
         bool ink;
     };
     const Rgba ground = At(px, W, 10, 10);
-    for (const ShapeProbe& p : {ShapeProbe{"star centre", 82, 645, true}, {"star's rect corner", 56, 618, false},
-                                {"gem table", 157, 665, true}, {"below the gem's side", 132, 620, false},
-                                {"lock body", 249, 625, true}, {"lock's keyhole", 232, 638, false},
-                                {"hand's index tip", 301, 668, true}, {"above the hand's small fingers", 324, 664, false}}) {
+    for (const ShapeProbe& p : {ShapeProbe{"star centre", 82, 645, true},
+                                {"star's rect corner", 56, 618, false},
+                                {"gem table", 157, 665, true},
+                                {"below the gem's side", 132, 620, false},
+                                {"lock body", 249, 625, true},
+                                {"lock's keyhole", 232, 638, false},
+                                {"hand's index tip", 301, 668, true},
+                                {"above the hand's small fingers", 324, 664, false}}) {
         const Rgba c = At(px, W, p.x, p.y);
-        const bool isGround = std::abs(c.r - ground.r) < 12 && std::abs(c.g - ground.g) < 12 && std::abs(c.b - ground.b) < 12;
+        const bool isGround =
+            std::abs(c.r - ground.r) < 12 && std::abs(c.g - ground.g) < 12 && std::abs(c.b - ground.b) < 12;
         EXPECT_EQ(!isGround, p.ink) << p.what;
     }
     // Runs break where the texture, the clip or the program changes: the background, the circle,

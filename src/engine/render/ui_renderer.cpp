@@ -232,9 +232,9 @@ bool Textured(const UiDrawItem& it) { return it.pixels && it.pixels->width > 0; 
 int VariantOf(const UiDrawItem& it) {
     const bool radial = it.fill == FillMethod::Radial360 && it.fillAmount < 1;
     int shapes = 0;
-    if (it.shape > UiShape::Ring)
-        shapes = 2 + static_cast<int>(it.shape) - static_cast<int>(UiShape::Star);
-    else if (radial || it.shape != UiShape::Rect || it.fill == FillMethod::Horizontal || it.fill == FillMethod::Vertical)
+    if (it.shape > UiShape::Ring) shapes = 2 + static_cast<int>(it.shape) - static_cast<int>(UiShape::Star);
+    else if (radial || it.shape != UiShape::Rect || it.fill == FillMethod::Horizontal ||
+             it.fill == FillMethod::Vertical)
         shapes = 1;
     return (shapes * 2 + (radial ? 1 : 0)) * 3 + (Textured(it) ? (it.label ? 2 : 1) : 0);
 }
@@ -348,7 +348,8 @@ void UiRenderer::DrawList(const UiDrawList& list) {
     vertices_.reserve(list.items.size() * 6 * kFloatsPerVertex);
     for (const UiDrawItem& it : list.items) {
         Vec2 size(glm::length(it.axisX), glm::length(it.axisY));
-        quadPixels_ += std::abs(static_cast<double>(it.axisX.x) * it.axisY.y - static_cast<double>(it.axisX.y) * it.axisY.x);
+        quadPixels_ +=
+            std::abs(static_cast<double>(it.axisX.x) * it.axisY.y - static_cast<double>(it.axisX.y) * it.axisY.x);
         float fill[4] = {static_cast<float>(it.shape), static_cast<float>(it.fill),
                          static_cast<float>(static_cast<int>(it.fillOrigin) + (it.fillClockwise ? 4 : 0)), it.fillAmount};
         const Vec2 uvs[6] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
@@ -356,9 +357,10 @@ void UiRenderer::DrawList(const UiDrawList& list) {
             Vec2 pos = it.origin + it.axisX * uv.x + it.axisY * uv.y;
             const Color& o = it.outlineColor;
             const Color& sh = it.shadowColor;
-            float v[kFloatsPerVertex] = {pos.x,  pos.y,  uv.x,      uv.y,     it.color.r, it.color.g, it.color.b, it.color.a,
-                                         size.x, size.y, it.radius, it.param, fill[0],    fill[1],    fill[2],    fill[3],
-                                         o.r,    o.g,    o.b,       o.a,      sh.r,       sh.g,       sh.b,       sh.a};
+            float v[kFloatsPerVertex] = {pos.x,      pos.y,      uv.x,    uv.y,    it.color.r, it.color.g,
+                                         it.color.b, it.color.a, size.x,  size.y,  it.radius,  it.param,
+                                         fill[0],    fill[1],    fill[2], fill[3], o.r,        o.g,
+                                         o.b,        o.a,        sh.r,    sh.g,    sh.b,       sh.a};
             vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
         }
     }
@@ -400,7 +402,8 @@ void UiRenderer::DrawList(const UiDrawList& list) {
         if (textured) glBindTexture(GL_TEXTURE_2D, TextureFor(*first.pixels));
         glUseProgram(program->name);
         if (program->screenW != list.screenWidth || program->screenH != list.screenHeight) {
-            glUniform2f(program->locScreen, static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
+            glUniform2f(program->locScreen, static_cast<float>(list.screenWidth),
+                        static_cast<float>(list.screenHeight));
             glUniform1i(program->locTex, 0);
             program->screenW = list.screenWidth;
             program->screenH = list.screenHeight;

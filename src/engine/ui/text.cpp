@@ -248,7 +248,9 @@ const UiPixels* Text::StyledRaster(Vec4& pad) {
     auto at = [&](int x, int y) -> float {
         return x < 0 || y < 0 || x >= gw || y >= gh
                    ? 0.0f
-                   : static_cast<float>(g[(static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(x)) * 4 + 3]) / 255.0f;
+                   : static_cast<float>(
+                         g[(static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(x)) * 4 + 3]) /
+                         255.0f;
     };
     // The glyphs' coverage where a copy moved by `o` samples it, filtered as the GPU would.
     auto moved = [&](int x, int y, const Vec2& o) {
@@ -268,7 +270,8 @@ const UiPixels* Text::StyledRaster(Vec4& pad) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const int gx = x - padL, gy = y - padT;
-            uint8_t* out = styled_->rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * 4;
+            uint8_t* out =
+                styled_->rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * 4;
             out[0] = byte(at(gx, gy));
             // Copies of one colour blended over each other leave 1 - (1 - a1)(1 - a2)... uncovered.
             float through = 1.0f;
@@ -280,7 +283,8 @@ const UiPixels* Text::StyledRaster(Vec4& pad) {
     ++styled_->version;
     styledFrom_ = raster_->version;
     styledKey_ = key;
-    styledPad_ = Vec4(static_cast<float>(padL), static_cast<float>(padB), static_cast<float>(padR), static_cast<float>(padT));
+    styledPad_ =
+        Vec4(static_cast<float>(padL), static_cast<float>(padB), static_cast<float>(padR), static_cast<float>(padT));
     pad = styledPad_;
     return styled_.get();
 }

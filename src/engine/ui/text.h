@@ -103,7 +103,7 @@ private:
     int lines_ = 0;
 
     std::unique_ptr<UiPixels> styled_;
-    uint64_t styledFrom_ = 0;  // the raster's version the styled pixels were made from
+    uint64_t styledFrom_ = 0;      // the raster's version the styled pixels were made from
     Vec4 styledKey_{-1, 0, 0, 0};  // outline width and shadow offset in raster pixels, shadow on
     Vec4 styledPad_{0, 0, 0, 0};
 };
