@@ -141,15 +141,50 @@ TEST(UiDrawList, TextAlignsInItsRectWithShadowAndOutlineUnderneath) {
     }
     UiWorld u;
     auto* t = CreateText(u.world, "Label", u.Root(), "Play", 50, {0, 0}, {600, 300}, {1, 1, 1, 0.5f});
+    const UiDrawItem plain = Build(u).items[0];
+    const int gw = plain.pixels->width, gh = plain.pixels->height;
+    const std::vector<uint8_t> glyphs = plain.pixels->rgba;
     t->SetShadow({0, 0, 0, 0.8f}, {4, -4});
     t->SetOutline({0, 0, 1, 1}, 2);
     auto list = Build(u);
-    ASSERT_EQ(list.items.size(), 10u);  // shadow, 8 outline copies, the text
-    EXPECT_NEAR(list.items[0].origin.x - list.items[9].origin.x, 4, 1e-3);
-    EXPECT_NEAR(list.items[0].origin.y - list.items[9].origin.y, -4, 1e-3);
-    EXPECT_NEAR(list.items[0].color.a, 0.4f, 1e-5);  // follows the text's own fade
-    EXPECT_EQ(list.items[9].color, Color(1, 1, 1, 0.5f));
-    for (auto& it : list.items) EXPECT_EQ(it.pixels, list.items[9].pixels);
+    ASSERT_EQ(list.items.size(), 1u);  // one quad: the shadow and outline are in the texture
+    const UiDrawItem& it = list.items[0];
+    ASSERT_TRUE(it.label);
+    const UiPixels& px = *it.pixels;
+    // Padded by the outline's 2 pixels, and by the shadow's 4 to the right and below.
+    ASSERT_EQ(px.width, gw + 2 + 4);
+    ASSERT_EQ(px.height, gh + 2 + 4);
+    EXPECT_NEAR(it.origin.x, plain.origin.x - 2, 1e-3);
+    EXPECT_NEAR(it.origin.y, plain.origin.y - 4, 1e-3);
+    EXPECT_NEAR(it.axisX.x, px.width, 1e-3);
+    EXPECT_EQ(it.color, Color(1, 1, 1, 0.5f));
+    EXPECT_EQ(it.outlineColor, Color(0, 0, 1, 0.5f));  // both follow the text's own fade
+    EXPECT_NEAR(it.shadowColor.a, 0.4f, 1e-5);
+    auto channel = [&](int x, int y, int c) -> int {
+        return x < 0 || y < 0 || x >= px.width || y >= px.height
+                   ? 0
+                   : px.rgba[(static_cast<size_t>(y) * static_cast<size_t>(px.width) + static_cast<size_t>(x)) * 4 +
+                             static_cast<size_t>(c)];
+    };
+    int glyphPixels = 0, outlinePixels = 0;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x) {
+            const int gx = x - 2, gy = y - 2;  // rows from the top: the glyphs sit 2 in and 2 down
+            const int g =
+                gx < 0 || gy < 0 || gx >= gw || gy >= gh
+                    ? 0
+                    : glyphs[(static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)) * 4 + 3];
+            ASSERT_EQ(channel(x, y, 0), g) << x << "," << y;
+            // The shadow is the glyphs 4 right and 4 down; the outline covers at least what the
+            // glyphs cover 2 pixels away on either axis.
+            ASSERT_EQ(channel(x + 4, y + 4, 2), g) << x << "," << y;
+            for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
+                ASSERT_GE(channel(x + dx, y + dy, 1), g) << x << "," << y;
+            glyphPixels += g > 0;
+            outlinePixels += channel(x, y, 1) > 0;
+        }
+    EXPECT_GT(glyphPixels, 100);
+    EXPECT_GT(outlinePixels, glyphPixels);
 }
 
 TEST(UiDrawList, WrappedTextBreaksToTheRectWidth) {

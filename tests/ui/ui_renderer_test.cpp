@@ -119,6 +119,7 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
     bar->SetFillAmount(0.25f);
     auto* title = CreateText(u.world, "Title", root, "困难关卡", 120, {0, 600}, {900, 200});
     title->SetShadow({0, 0, 0, 0.5f}, {6, -6});
+    title->SetOutline({1, 0, 0, 1}, 6);
     // The rest of the shape set, for the picture.
     UiShape shapes[] = {UiShape::Star, UiShape::Gem, UiShape::Lock, UiShape::Hand, UiShape::Ring, UiShape::RoundedRect};
     for (int i = 0; i < 6; ++i)
@@ -146,14 +147,41 @@ TEST(UiRenderer, DrawsShapesFillsAndTextOffscreen) {
     // Bar from x = 270 .. 470 screen pixels at y = 230: a quarter filled.
     ExpectColor(At(px, W, 290, 230), 255, 255, 0, "filled part of the bar");
     ExpectColor(At(px, W, 400, 230), 51, 77, 128, "empty part of the bar");
-    // The title: white ink somewhere in its rect, none outside.
-    int ink = 0;
+    // The title: white ink and its red outline in its rect.
+    int ink = 0, outline = 0;
     for (int y = 480 + 250; y < 480 + 350; ++y)
         for (int x = 45; x < 495; ++x) {
             Rgba c = At(px, W, x, y);
             ink += c.r > 240 && c.g > 240 && c.b > 240;
+            outline += c.r > 240 && c.g < 15 && c.b < 15;
         }
     EXPECT_GT(ink, 500);
-    EXPECT_LE(renderer.Renderer().LastDrawCalls(), 5);  // shapes batch; the label and its shadow share one
+    EXPECT_GT(outline, 500);  // the red outline around the white glyphs
+    // Each outlined shape has a program of its own: a point inside and one outside each outline
+    // that another shape (or a plain rect) would get wrong. Centres at x = 82.5 + 75 i, y = 645,
+    // 65 pixels across.
+    struct ShapeProbe {
+        const char* what;
+        int x, y;
+        bool ink;
+    };
+    const Rgba ground = At(px, W, 10, 10);
+    for (const ShapeProbe& p : {ShapeProbe{"star centre", 82, 645, true},
+                                {"star's rect corner", 56, 618, false},
+                                {"gem table", 157, 665, true},
+                                {"below the gem's side", 132, 620, false},
+                                {"lock body", 249, 625, true},
+                                {"lock's keyhole", 232, 638, false},
+                                {"hand's index tip", 301, 668, true},
+                                {"above the hand's small fingers", 324, 664, false}}) {
+        const Rgba c = At(px, W, p.x, p.y);
+        const bool isGround =
+            std::abs(c.r - ground.r) < 12 && std::abs(c.g - ground.g) < 12 && std::abs(c.b - ground.b) < 12;
+        EXPECT_EQ(!isGround, p.ink) << p.what;
+    }
+    // Runs break where the texture, the clip or the program changes: the background, the circle,
+    // the radial fill, the bar, the title with its shadow, each outlined shape, the ring with the
+    // rounded rect and the button's plate, the button's label.
+    EXPECT_LE(renderer.Renderer().LastDrawCalls(), 11);
     renderer.Shutdown();
 }

@@ -8,6 +8,7 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/render/render_components.h"
+#include "engine/ui/ui_draw_system.h"
 #include "game/base/game_storage.h"
 #include "game/level/level.h"
 #include "game/level/level_builder.h"
@@ -46,3 +47,19 @@ EMSCRIPTEN_KEEPALIVE int ballmaze_stored_gems() {
 }
 
 } // extern "C"
+
+// The UI's last frame for web/tests/frames.mjs: quads, draw calls, the screen pixels the quads
+// cover (overlaps counted each time), textures uploaded and their pixels. Null without a UI.
+extern "C" EMSCRIPTEN_KEEPALIVE const double* ballmaze_ui_stats() {
+    static double out[5];
+    engine::World* world = app::PageWorld();
+    auto* ui = world ? world->GetSystem<engine::UiDrawSystem>() : nullptr;
+    if (!ui) return nullptr;
+    const engine::UiRenderer& r = ui->Renderer();
+    out[0] = r.LastQuads();
+    out[1] = r.LastDrawCalls();
+    out[2] = r.LastQuadPixels();
+    out[3] = r.LastUploads();
+    out[4] = static_cast<double>(r.LastUploadedPixels());
+    return out;
+}

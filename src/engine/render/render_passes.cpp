@@ -184,10 +184,20 @@ void Renderer::Impl::ResolvePass(const FrameContext& f) const {
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFbo);
             glBlitFramebuffer(0, 0, vp.width, vp.height, 0, 0, vp.width, vp.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, vp.width, vp.height, content.x, content.y, content.x + content.width,
-                          content.y + content.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(content.x, content.y, content.width, content.height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glUseProgram(stretchProgram);
+        glUniform1i(stretchScene, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, scaledColor);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDepthMask(GL_TRUE);
     } else if (f.target) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, f.target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

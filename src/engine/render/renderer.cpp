@@ -47,7 +47,8 @@ bool Renderer::Impl::Init() {
     sprite.id = link(shaders::Sprite());
     skyProgram = link(shaders::Sky());
     ball.id = link(shaders::Ball());
-    if (!mesh.id || !sprite.id || !skyProgram || !ball.id) return false;
+    stretchProgram = link(shaders::Stretch());
+    if (!mesh.id || !sprite.id || !skyProgram || !ball.id || !stretchProgram) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint p = mesh.id;
     mesh.viewProj = u(p, "uViewProj");
@@ -88,6 +89,7 @@ bool Renderer::Impl::Init() {
     sprite.fogRange = u(p, "uFogRange");
     skyTop = u(skyProgram, "uTop");
     skyBottom = u(skyProgram, "uBottom");
+    stretchScene = u(stretchProgram, "uScene");
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
     return true;
@@ -114,7 +116,7 @@ Renderer::Impl::~Impl() {
     if (msColor) glDeleteRenderbuffers(1, &msColor);
     if (msDepth) glDeleteRenderbuffers(1, &msDepth);
     if (scaledFbo) glDeleteFramebuffers(1, &scaledFbo);
-    if (scaledColor) glDeleteRenderbuffers(1, &scaledColor);
+    if (scaledColor) glDeleteTextures(1, &scaledColor);
     if (scaledDepth) glDeleteRenderbuffers(1, &scaledDepth);
     glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &emptyVao);
@@ -122,6 +124,7 @@ Renderer::Impl::~Impl() {
     glDeleteProgram(sprite.id);
     glDeleteProgram(ball.id);
     glDeleteProgram(skyProgram);
+    glDeleteProgram(stretchProgram);
 }
 
 Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const Mesh& m) {
@@ -228,17 +231,22 @@ GLuint Renderer::Impl::ScaledTarget(int w, int h) {
     if (scaledFbo && scaledW == w && scaledH == h) return scaledFbo;
     if (!scaledFbo) {
         glGenFramebuffers(1, &scaledFbo);
-        glGenRenderbuffers(1, &scaledColor);
+        glGenTextures(1, &scaledColor);
         glGenRenderbuffers(1, &scaledDepth);
     }
     scaledW = w;
     scaledH = h;
-    glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindTexture(GL_TEXTURE_2D, scaledColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, scaledDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaledColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scaledDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::Warning("renderer: no target for a scaled scene; drawing it at full size");

@@ -149,6 +149,8 @@ struct Renderer::Impl {
     SpriteProgram sprite;
     GLuint skyProgram = 0;
     GLint skyTop = -1, skyBottom = -1;
+    GLuint stretchProgram = 0;
+    GLint stretchScene = -1;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
@@ -163,8 +165,9 @@ struct Renderer::Impl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     int msW = 0, msH = 0, msSamples = 0;
     bool msFailed = false;
-    // Single-sampled target of a scaled-down scene: drawn into when there is no multisampled
-    // one, else the multisampled one is resolved into it; then stretched onto the window.
+    // Single-sampled target of a scaled-down scene (its colour a texture): drawn into when there
+    // is no multisampled one, else the multisampled one is resolved into it; then stretched onto
+    // the window.
     GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
     int scaledW = 0, scaledH = 0;
     bool scaledFailed = false;

@@ -226,6 +226,23 @@ void main() {
 }
 )";
 
+// A scaled-down scene onto the window: one triangle over the viewport, the target's texture
+// filtered linearly (software GL samples a texture faster than it blits with filtering).
+const char* kStretchVs = R"(out vec2 vUv;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFs = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
 ProgramSource Build(const char* vertexBody, const char* fragmentBody) {
     return {VertexPrelude() + vertexBody, FragmentPrelude() + fragmentBody};
 }
@@ -267,6 +284,11 @@ const ProgramSource& Ball() {
 
 const ProgramSource& Sky() {
     static const ProgramSource s = Build(kSkyVs, kSkyFs);
+    return s;
+}
+
+const ProgramSource& Stretch() {
+    static const ProgramSource s = Build(kStretchVs, kStretchFs);
     return s;
 }
 

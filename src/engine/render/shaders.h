@@ -27,5 +27,7 @@ const ProgramSource& Sprite();
 const ProgramSource& Ball();
 // The full-screen sky gradient (no vertex buffer: one triangle from gl_VertexID).
 const ProgramSource& Sky();
+// A texture over the whole viewport (the scaled-down scene onto the window).
+const ProgramSource& Stretch();
 
 } // namespace engine::shaders

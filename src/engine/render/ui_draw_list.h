@@ -47,6 +47,12 @@ struct UiDrawItem {
     bool fillClockwise = true;
     float fillAmount = 1;
     const UiPixels* pixels = nullptr;  // multiplied with colour; null: flat colour
+    // A label in one quad: its pixels hold the glyphs' coverage in red, the outline's in green
+    // and the shadow's in blue. `color` tints the glyphs, these the outline and the shadow, drawn
+    // under them in that order.
+    bool label = false;
+    Color outlineColor{0, 0, 0, 0};
+    Color shadowColor{0, 0, 0, 0};
     bool clip = false;                 // scissor to clipRect (screen pixels x0, y0, x1, y1)
     Vec4 clipRect{0, 0, 0, 0};
 };

@@ -3,6 +3,7 @@
 // by pixel id, re-uploaded only when their version changes), all alpha-blended in tree order.
 // Needs a current GL context; the UI layer itself never touches GL.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,11 @@ public:
     // Draw calls and quads of the last frame (benchmarks, diagnostics).
     int LastDrawCalls() const { return drawCalls_; }
     int LastQuads() const { return quads_; }
+    // Screen pixels the last frame's quads cover, overlaps counted each time (the fill cost).
+    double LastQuadPixels() const { return quadPixels_; }
+    // Label and picture textures (re)uploaded in the last frame, and their pixels.
+    int LastUploads() const { return uploads_; }
+    int64_t LastUploadedPixels() const { return uploadedPixels_; }
 
 private:
     struct Texture {
@@ -45,17 +51,31 @@ private:
     };
     unsigned int TextureFor(const UiPixels& px);
     void EvictUnused();
+    void DeletePrograms();
 
     bool ready_ = false;
     bool failed_ = false;
-    unsigned int program_ = 0, vao_ = 0, vbo_ = 0;
-    int locScreen_ = -1, locTex_ = -1, locTextured_ = -1;
+    // One program per variant of the fragment shader (its shape set, radial fill or not, no
+    // texture, a texture or a label's channels), made on first use.
+    struct Program {
+        unsigned int name = 0;
+        bool failed = false;
+        int locScreen = -1, locTex = -1;
+        int screenW = 0, screenH = 0;  // what uScreen holds
+    };
+    static constexpr int kVariants = 6 * 2 * 3;
+    Program* ProgramFor(int variant);
+    std::array<Program, kVariants> programs_;
+    unsigned int vao_ = 0, vbo_ = 0;
     std::vector<float> vertices_;
     std::unordered_map<uint64_t, Texture> textures_;
     uint64_t frame_ = 0;
     int originX_ = 0, originY_ = 0;
     int drawCalls_ = 0;
     int quads_ = 0;
+    double quadPixels_ = 0;
+    int uploads_ = 0;
+    int64_t uploadedPixels_ = 0;
 };
 
 } // namespace engine

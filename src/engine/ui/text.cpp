@@ -216,4 +216,77 @@ const UiPixels* Text::Raster(float pixelsPerUnit, float wrapWidth) {
     return width > 0 ? raster_.get() : nullptr;
 }
 
+const UiPixels* Text::StyledRaster(Vec4& pad) {
+    if (!raster_ || raster_->width <= 0) return nullptr;
+    const float k = static_cast<float>(rasterPx_) / fontSize_;  // raster pixels per layout unit
+    const float w = outline_ && outlineWidth_ > 0 ? outlineWidth_ * k : 0.0f;
+    const Vec2 s = shadow_ ? shadowOffset_ * k : Vec2(0);  // y up
+    const Vec4 key(w, s.x, s.y, shadow_ ? 1.0f : 0.0f);
+    if (styled_ && styledFrom_ == raster_->version && styledKey_ == key) {
+        pad = styledPad_;
+        return styled_.get();
+    }
+    // Offsets in raster pixels, x right and rows down.
+    std::vector<Vec2> outline;
+    if (w > 0) {
+        const float d = 0.7071f * w;
+        outline = {{w, 0}, {-w, 0}, {0, -w}, {0, w}, {d, -d}, {-d, -d}, {d, d}, {-d, d}};
+    }
+    const Vec2 shadow(s.x, -s.y);
+    float left = w, right = w, top = w, bottom = w;
+    if (shadow_) {
+        left = std::max(left, -shadow.x);
+        right = std::max(right, shadow.x);
+        top = std::max(top, -shadow.y);
+        bottom = std::max(bottom, shadow.y);
+    }
+    const int padL = static_cast<int>(std::ceil(left)), padR = static_cast<int>(std::ceil(right));
+    const int padT = static_cast<int>(std::ceil(top)), padB = static_cast<int>(std::ceil(bottom));
+    const int gw = raster_->width, gh = raster_->height;
+    const int W = gw + padL + padR, H = gh + padT + padB;
+    const std::vector<uint8_t>& g = raster_->rgba;
+    auto at = [&](int x, int y) -> float {
+        return x < 0 || y < 0 || x >= gw || y >= gh
+                   ? 0.0f
+                   : static_cast<float>(
+                         g[(static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(x)) * 4 + 3]) /
+                         255.0f;
+    };
+    // The glyphs' coverage where a copy moved by `o` samples it, filtered as the GPU would.
+    auto moved = [&](int x, int y, const Vec2& o) {
+        const float fx = static_cast<float>(x) - o.x, fy = static_cast<float>(y) - o.y;
+        const float x0 = std::floor(fx), y0 = std::floor(fy);
+        const float tx = fx - x0, ty = fy - y0;
+        const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+        const float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
+        const float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
+        return a + (b - a) * ty;
+    };
+    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    if (!styled_) styled_ = std::make_unique<UiPixels>();
+    styled_->width = W;
+    styled_->height = H;
+    styled_->rgba.assign(static_cast<size_t>(W) * static_cast<size_t>(H) * 4, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int gx = x - padL, gy = y - padT;
+            uint8_t* out =
+                styled_->rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * 4;
+            out[0] = byte(at(gx, gy));
+            // Copies of one colour blended over each other leave 1 - (1 - a1)(1 - a2)... uncovered.
+            float through = 1.0f;
+            for (const Vec2& o : outline) through *= 1.0f - moved(gx, gy, o);
+            out[1] = byte(1.0f - through);
+            out[2] = shadow_ ? byte(moved(gx, gy, shadow)) : 0;
+            out[3] = 255;
+        }
+    ++styled_->version;
+    styledFrom_ = raster_->version;
+    styledKey_ = key;
+    styledPad_ =
+        Vec4(static_cast<float>(padL), static_cast<float>(padB), static_cast<float>(padR), static_cast<float>(padT));
+    pad = styledPad_;
+    return styled_.get();
+}
+
 } // namespace engine

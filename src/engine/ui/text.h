@@ -68,6 +68,11 @@ public:
     // Pixels of the text at `pixelsPerUnit` screen pixels per layout unit, wrapped to
     // `wrapWidth` layout units when wrapping is on. Null when there is nothing to draw.
     const UiPixels* Raster(float pixelsPerUnit, float wrapWidth);
+    // The last raster (Raster first) with its shadow and outline, for one quad: red the glyphs'
+    // coverage, green the outline's (the glyphs at the eight offsets merged as their blended
+    // copies would be), blue the shadow's, padded to hold them; `pad` receives the padding in
+    // raster pixels (left, bottom, right, top). Null without a raster.
+    const UiPixels* StyledRaster(Vec4& pad);
     // The pixel size the last raster used (its pixels map to layout units by this / FontSize()).
     int RasterPixelSize() const { return rasterPx_; }
     // Lines after wrapping, as last rasterised (tests, layout).
@@ -96,6 +101,11 @@ private:
     int rasterWrapPx_ = -1;
     int rasterAlign_ = -1;
     int lines_ = 0;
+
+    std::unique_ptr<UiPixels> styled_;
+    uint64_t styledFrom_ = 0;      // the raster's version the styled pixels were made from
+    Vec4 styledKey_{-1, 0, 0, 0};  // outline width and shadow offset in raster pixels, shadow on
+    Vec4 styledPad_{0, 0, 0, 0};
 };
 
 } // namespace engine

@@ -272,29 +272,34 @@ void EmitText(Text& txt, const Mat4& m, const UiRect& r, float canvasScale, cons
     bool rasterSize = std::abs(base.axisX.x - static_cast<float>(px->width)) < 0.5f &&
                       std::abs(base.axisY.y - static_cast<float>(px->height)) < 0.5f;
     if (axisAligned && rasterSize) base.origin = glm::round(base.origin);
-    Vec2 ux = glm::length(base.axisX) > 0 ? base.axisX / size.x : Vec2(0);  // one layout unit, screen
-    Vec2 uy = glm::length(base.axisY) > 0 ? base.axisY / size.y : Vec2(0);
-
-    auto copyAt = [&](const Vec2& offsetUnits, const Color& col) {
+    if (txt.HasShadow() || (txt.HasOutline() && txt.OutlineWidth() > 0)) {
+        // One quad with the shadow and outline in the texture's other channels: drawn as copies,
+        // each outlined label covered its area ten times over.
+        Vec4 pad;
+        const UiPixels* styled = txt.StyledRaster(pad);
+        if (!styled) return;
+        const Vec2 ox = glm::length(base.axisX) > 0 ? base.axisX / static_cast<float>(px->width) : Vec2(0);
+        const Vec2 oy = glm::length(base.axisY) > 0 ? base.axisY / static_cast<float>(px->height) : Vec2(0);
         UiDrawItem it = base;
-        it.origin += ux * offsetUnits.x + uy * offsetUnits.y;
-        it.color = col;
+        it.origin -= ox * pad.x + oy * pad.y;  // whole raster pixels: a snapped label stays snapped
+        it.axisX = ox * static_cast<float>(styled->width);
+        it.axisY = oy * static_cast<float>(styled->height);
+        it.pixels = styled;
+        it.label = true;
+        it.color = c;
+        if (txt.HasOutline()) {
+            it.outlineColor = txt.OutlineColor();
+            it.outlineColor.a *= c.a;
+        }
+        if (txt.HasShadow()) {
+            it.shadowColor = txt.ShadowColor();
+            it.shadowColor.a *= c.a;
+        }
         out.items.push_back(it);
-    };
-    if (txt.HasShadow()) {
-        Color sc = txt.ShadowColor();
-        sc.a *= c.a;
-        copyAt(txt.ShadowOffset(), sc);
+        return;
     }
-    if (txt.HasOutline() && txt.OutlineWidth() > 0) {
-        Color oc = txt.OutlineColor();
-        oc.a *= c.a;
-        float w = txt.OutlineWidth();
-        const float d = 0.7071f;
-        Vec2 dirs[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {d, d}, {-d, d}, {d, -d}, {-d, -d}};
-        for (auto& dir : dirs) copyAt(dir * w, oc);
-    }
-    copyAt({0, 0}, c);
+    base.color = c;
+    out.items.push_back(base);
 }
 
 void EmitTree(Node* n, float canvasScale, DrawState st, UiDrawList& out) {

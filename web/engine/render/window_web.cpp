@@ -201,13 +201,14 @@ void Window::DrawableSize(int& w, int& h) const {
     if ((cw != w || ch != h) && w > 0 && h > 0) emscripten_set_canvas_element_size("#canvas", w, h);
 }
 
-// The scene at most at twice the CSS pixels: a phone at 3x fills 2.25 times fewer scene pixels
-// (a software renderer ran 34 frames/s there, 60 at 1x), while the UI and its text stay at the
-// screen's own density.
+// The scene at most at twice the CSS pixels, and at 1.5 times on a screen denser than that: there
+// it is stretched onto the page anyway, and the stretch and the UI at the screen's own density
+// leave a software renderer too little of the frame for a 2x scene (docs/web.md has the figures).
+// The UI and its text always keep the screen's density.
 float Window::SceneScale() const {
-    constexpr double kMaxSceneRatio = 2.0;
     const double ratio = emscripten_get_device_pixel_ratio();
-    return ratio > kMaxSceneRatio ? static_cast<float>(kMaxSceneRatio / ratio) : 1.0f;
+    const double maxSceneRatio = ratio > 2.0 ? 1.5 : 2.0;
+    return ratio > maxSceneRatio ? static_cast<float>(maxSceneRatio / ratio) : 1.0f;
 }
 
 bool SaveRgbaPng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
