@@ -35,12 +35,15 @@
       start();
       return;
     }
+    const controller = sw.controller;
     try {
       await within(4000, reg.update());
     } catch (_) {
       // Offline or slow: play the copy there is.
     }
-    const next = reg.installing || reg.waiting;
+    // A small bundle installs fast: the new worker may have taken over before this line.
+    const tookOver = () => sw.controller !== controller;
+    const next = reg.installing || reg.waiting || (tookOver() ? reg.active : null);
     if (!next || sessionStorage.getItem('ballmaze-updated') === '1') {
       sessionStorage.removeItem('ballmaze-updated');
       start();
@@ -51,6 +54,7 @@
       await within(60000, new Promise((done, fail) => {
         sw.addEventListener('controllerchange', done);
         next.addEventListener('statechange', () => { if (next.state === 'redundant') fail(new Error('install failed')); });
+        if (tookOver()) done();
       }));
       sessionStorage.setItem('ballmaze-updated', '1');
       location.reload();

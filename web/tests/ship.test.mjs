@@ -66,28 +66,36 @@ describe('shipping the page', () => {
     let server = await serveBundle(dir);
     const port = server.address().port, base = `http://127.0.0.1:${port}/`;
     const context = await browser.createBrowserContext();
-    const page = await open(context, base + '?lang=en');
-    await offlineReady(page);
-    await stop(server);
-    // The server is gone: the bot plays a level from the offline copy.
-    await page.goto(base + '?autoplay=1&seed=1');
-    await ended(page);
-    assert.equal(await page.evaluate(() => window.ballmaze.exitCode), 0);
-    assert.match(levelLines(page.lines)[0] || '', /^level=1 .*result=completed/);
+    let page;
+    // A failure must not leave the browser context or the server open: node would not exit.
+    try {
+      page = await open(context, base + '?lang=en');
+      await offlineReady(page);
+      await stop(server);
+      server = null;
+      // The server is gone: the bot plays a level from the offline copy.
+      await page.goto(base + '?autoplay=1&seed=1');
+      await ended(page);
+      assert.equal(await page.evaluate(() => window.ballmaze.exitCode), 0);
+      assert.match(levelLines(page.lines)[0] || '', /^level=1 .*result=completed/);
 
-    // A new build: another page, stamped again (a new sw.js), served where the old one was.
-    const html = path.join(dir, 'index.html');
-    writeFileSync(html, readFileSync(html, 'utf8').replace('<head>', '<head>\n<meta name="bundle-mark" content="2">'));
-    execFileSync('node', [path.join(root, 'web/page/finish-bundle.mjs'), dir]);
-    const version = /const VERSION = '([0-9a-f]+)'/.exec(readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1];
-    server = await serveBundle(dir, port);
-    await page.goto(base + '?lang=en');
-    await page.waitForFunction(() => document.querySelector('meta[name=bundle-mark]') && window.ballmaze && window.ballmaze.started,
-                               { timeout: 60000, polling: 100 });
-    // One cache, the new bundle's: the old one went once the new one was complete.
-    assert.deepEqual(await page.evaluate(() => caches.keys()), ['ballmaze-' + version]);
-    await context.close();
-    await stop(server);
+      // A new build: another page, stamped again (a new sw.js), served where the old one was.
+      const html = path.join(dir, 'index.html');
+      writeFileSync(html, readFileSync(html, 'utf8').replace('<head>', '<head>\n<meta name="bundle-mark" content="2">'));
+      execFileSync('node', [path.join(root, 'web/page/finish-bundle.mjs'), dir]);
+      const version = /const VERSION = '([0-9a-f]+)'/.exec(readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1];
+      server = await serveBundle(dir, port);
+      page.lines.length = 0;
+      await page.goto(base + '?lang=en');
+      await page.waitForFunction(() => document.querySelector('meta[name=bundle-mark]') && window.ballmaze && window.ballmaze.started,
+                                 { timeout: 60000, polling: 100 })
+        .catch((e) => { throw new Error(`${e.message}; the page said: ${page.lines.slice(-8).join(' | ')}`); });
+      // One cache, the new bundle's: the old one went once the new one was complete.
+      assert.deepEqual(await page.evaluate(() => caches.keys()), ['ballmaze-' + version]);
+    } finally {
+      await context.close();
+      if (server) await stop(server);
+    }
   });
 
   test("scripts/web's server sends the compressed copy a browser accepts, with its type and cache headers", async () => {
